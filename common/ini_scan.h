@@ -1,0 +1,61 @@
+// Allocation-free reading of INI text, shared by the editor's SettingsFile
+// and the patch library (which must not allocate while the loader runs).
+//
+// The rules follow the Windows private-profile functions, because the game
+// reads the same files through them: section and key names match without
+// regard to case, blanks around names and values are ignored, the first
+// section of a name and the first key of a name in it win, and lines that
+// are neither "[section]" nor "key=value" are ignored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ini {
+
+enum class LineKind { Other, Section, Key };
+
+// One physical line. `end` excludes the line break, `next` is past it.
+struct Line {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t next = 0;
+  LineKind kind = LineKind::Other;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key value, trimmed, quotes kept
+};
+
+// Classifies the line that starts at `pos`; pos must be < text.size().
+Line LineAt(std::string_view text, size_t pos);
+
+// Offset where the first line starts: past a UTF-8 byte-order mark.
+size_t TextStart(std::string_view text);
+
+bool NamesEqual(std::string_view a, std::string_view b);
+
+// Where a section's lines lie: header line, then body [body, end).
+struct SectionSpan {
+  bool found = false;
+  size_t header = 0;
+  size_t body = 0;
+  size_t end = 0;
+  size_t lastKeyNext = 0;  // past the last key line, or body when none
+};
+SectionSpan FindSection(std::string_view text, std::string_view section);
+
+// The first line of `key` inside the first section named `section`.
+bool FindKey(std::string_view text, std::string_view section, std::string_view key,
+             Line* line);
+
+// The value as the private-profile functions return it: one pair of
+// matching surrounding quotes is dropped.
+std::string_view Unquote(std::string_view value);
+
+// The editor's whole-value number rule: optional leading spaces, optional
+// sign, then decimal digits within the signed 32-bit range, or at most eight
+// significant hex digits (a 32-bit pattern) after "$", "x", "X", "0x" or "0X".
+// False for anything else, the empty value included.
+bool ParseNumber(std::string_view value, int32_t* out);
+
+}  // namespace ini

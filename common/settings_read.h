@@ -1,0 +1,11 @@
+// Reads one number from a settings file without allocating: the file is
+// mapped, scanned in place and unmapped. For code that runs inside the
+// loader (the patch library), where the heap and exceptions are off limits.
+#pragma once
+
+#include <cstdint>
+
+// A missing file, section or key, or a value that is not a number by the
+// rule of ini::ParseNumber, yields `fallback`.
+int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
+                           int32_t fallback);
