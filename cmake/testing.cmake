@@ -16,6 +16,10 @@ else()
   target_link_libraries(qv4_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
+# What every test under wine64 gets: a throwaway prefix in the build tree.
+set(QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+
 # qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN])
 # On win64 the test runs under wine64 through the crosscompiling emulator.
 function(qv4_add_test name)
@@ -34,4 +38,7 @@ function(qv4_add_test name)
     list(APPEND labels ${QV4_FLAVOUR})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  if(QV4_FLAVOUR STREQUAL win64)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QV4_WINE_ENV}")
+  endif()
 endfunction()
