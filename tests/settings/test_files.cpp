@@ -1,0 +1,161 @@
+#include "test_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef _WIN32
+// Root (or CAP_DAC_OVERRIDE) writes through mode bits; then nothing here
+// can be simulated by them.
+bool ModeBitsBind(const std::string& path, int access_mode, std::string* why) {
+  if (access(path.c_str(), access_mode) == 0) {
+    *why = "mode bits are not enforced for this user (root?); run the tests unprivileged";
+    return false;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+TempDir::TempDir() {
+#ifdef _WIN32
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  for (unsigned n = GetTickCount() ^ GetCurrentProcessId();; ++n) {
+    std::string candidate = std::string(base) + "qv4-settings-" + std::to_string(n);
+    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      break;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("no temp folder");
+  }
+#else
+  // Under /tmp, so that an unprivileged test user can make it too.
+  char tmpl[] = "/tmp/qv4-settings-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("no temp folder");
+  path_ = tmpl;
+#endif
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  MakeWritable(path_);
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) MakeWritable(entry.path().string());
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  return (fs::path(path_) / name).string();
+}
+
+std::vector<std::string> TempDir::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#ifdef _WIN32
+
+bool MakeFileReadOnly(const std::string& path, std::string* why) {
+  // Wine running as root still opens such a file for writing, but keeps
+  // and reports the attribute, which is what a settings file must honour.
+  SetFileAttributesA(path.c_str(), GetFileAttributesA(path.c_str()) | FILE_ATTRIBUTE_READONLY);
+  DWORD attrs = GetFileAttributesA(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) {
+    *why = "the read-only attribute does not hold here";
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolderReadOnly(const std::string&, std::string* why) {
+  // The read-only attribute of a folder does not stop files being made in
+  // it, and Wine running as root ignores the Unix mode bits.
+  *why = "a folder that refuses new files cannot be made from a Win32 program here";
+  return false;
+}
+
+void MakeWritable(const std::string& path) {
+  DWORD attrs = GetFileAttributesA(path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+}
+
+UnreadableFile::UnreadableFile(std::string path) : path_(std::move(path)) {
+  HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) handle_ = h;
+}
+
+UnreadableFile::~UnreadableFile() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool UnreadableFile::Active(std::string* why) const {
+  if (!handle_) {
+    *why = "could not open the file without sharing";
+    return false;
+  }
+  return true;
+}
+
+#else
+
+bool MakeFileReadOnly(const std::string& path, std::string* why) {
+  chmod(path.c_str(), 0444);
+  return ModeBitsBind(path, W_OK, why);
+}
+
+bool MakeFolderReadOnly(const std::string& dir, std::string* why) {
+  chmod(dir.c_str(), 0555);
+  return ModeBitsBind(dir, W_OK, why);
+}
+
+void MakeWritable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) chmod(path.c_str(), (st.st_mode & 07777) | 0700);
+}
+
+UnreadableFile::UnreadableFile(std::string path) : path_(std::move(path)) {
+  chmod(path_.c_str(), 0200);
+}
+
+UnreadableFile::~UnreadableFile() { chmod(path_.c_str(), 0644); }
+
+bool UnreadableFile::Active(std::string* why) const { return ModeBitsBind(path_, R_OK, why); }
+
+#endif
