@@ -1,0 +1,69 @@
+#include "installer.h"
+
+#include "settings_read.h"
+
+int32_t ConfiguredWidth = 640;
+int32_t ConfiguredHeight = 480;
+WindowProcedure HostWindowProc = nullptr;
+
+namespace {
+
+constexpr uint32_t kProcessAttach = 1;
+
+bool FitsRow(uintptr_t address) { return address <= UINT32_MAX; }
+
+bool AllRowsPatchable(const PatchEnvironment& environment) {
+  if (!FitsRow(environment.scaled_screen_to_client) || !FitsRow(environment.scaled_window_proc))
+    return false;
+  for (const PatchSite& site : kPatchTable)
+    if (!environment.memory.in_main_image(environment.memory.context, site.address, site.count))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void* PatchBytes(const PatchMemory& memory, void* destination, const void* source, uint32_t count) {
+  void* mutable_source = const_cast<void*>(source);
+  uint32_t source_protection = 0;
+  uint32_t destination_protection = 0;
+  memory.protect(memory.context, mutable_source, count, kPageExecuteReadWrite, &source_protection);
+  memory.protect(memory.context, destination, count, kPageExecuteReadWrite,
+                 &destination_protection);
+  memory.copy(memory.context, destination, source, count);
+  // Reverse order: should both lie on one page, it ends as it began.
+  uint32_t ignored;
+  memory.protect(memory.context, destination, count, destination_protection, &ignored);
+  memory.protect(memory.context, mutable_source, count, source_protection, &ignored);
+  return destination;
+}
+
+void ApplyPatches(const PatchEnvironment& environment) {
+  ConfiguredWidth = ReadSettingsNumber(environment.settings_path, "settings", "width", 1024);
+  ConfiguredHeight = ReadSettingsNumber(environment.settings_path, "settings", "height", 768);
+  if (!AllRowsPatchable(environment)) return;
+
+  // Set before row 6 makes the game's window reach ScaledWindowProc.
+  HostWindowProc = reinterpret_cast<WindowProcedure>(kHostWindowProcAddress);
+
+  for (const PatchSite& site : kPatchTable) {
+    uint32_t cell = 0;
+    const void* source = &cell;
+    switch (site.value) {
+      case PatchValue::Height: source = &ConfiguredHeight; break;
+      case PatchValue::Width: source = &ConfiguredWidth; break;
+      case PatchValue::ScaledScreenToClient:
+        cell = static_cast<uint32_t>(environment.scaled_screen_to_client);
+        break;
+      case PatchValue::ScaledWindowProc:
+        cell = static_cast<uint32_t>(environment.scaled_window_proc);
+        break;
+    }
+    PatchBytes(environment.memory, reinterpret_cast<void*>(site.address), source, site.count);
+  }
+}
+
+bool HandleLoaderNotification(uint32_t reason, const PatchEnvironment& environment) {
+  if (reason == kProcessAttach) ApplyPatches(environment);
+  return true;
+}

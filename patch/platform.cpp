@@ -1,0 +1,47 @@
+// The installer on the running process: real page protections, a real copy
+// and the check that the rows lie in the game's own image.
+#include "installer.h"
+#include "routines.h"
+
+namespace {
+
+void Protect(void*, void* address, uint32_t count, uint32_t protection, uint32_t* previous) {
+  DWORD old = 0;
+  VirtualProtect(address, count, protection, &old);
+  *previous = old;
+}
+
+void Copy(void*, void* destination, const void* source, uint32_t count) {
+  volatile unsigned char* to = static_cast<unsigned char*>(destination);
+  const unsigned char* from = static_cast<const unsigned char*>(source);
+  for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+bool InMainImage(void*, uintptr_t address, uint32_t count) {
+  const void* image = GetModuleHandleW(nullptr);
+  uintptr_t end = address + count;
+  for (uintptr_t at = address; at < end;) {
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) != sizeof info)
+      return false;
+    if (info.State != MEM_COMMIT || info.Type != MEM_IMAGE || info.AllocationBase != image)
+      return false;
+    at = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+  }
+  return true;
+}
+
+constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, InMainImage};
+
+}  // namespace
+
+void* PatchBytes(void* destination, const void* source, uint32_t count) {
+  return PatchBytes(kProcessMemory, destination, source, count);
+}
+
+PatchEnvironment ProcessEnvironment() {
+  return {kProcessMemory, ".\\qv4.ini", reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
+          reinterpret_cast<uintptr_t>(&ScaledWindowProc)};
+}
+
+void ApplyPatches() { ApplyPatches(ProcessEnvironment()); }

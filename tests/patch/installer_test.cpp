@@ -1,0 +1,253 @@
+#include "installer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kExecuteRead = 0x20;
+constexpr uint32_t kReadOnly = 0x02;
+constexpr uint32_t kReadWrite = 0x04;
+constexpr uintptr_t kPage = 0x1000;
+
+constexpr uintptr_t kScaledScreenToClient = 0x10001230;
+constexpr uintptr_t kScaledWindowProc = 0x10004560;
+
+// Memory of a pretend process: page protections, and the bytes written into
+// it. Sources are read from real memory, destinations only recorded.
+class FakeMemory {
+ public:
+  struct Call {
+    bool copy;
+    uintptr_t address;  // destination of a copy
+    uintptr_t source;
+    uint32_t count;
+    uint32_t protection;
+    bool operator==(const Call& o) const {
+      return copy == o.copy && address == o.address && source == o.source && count == o.count &&
+             protection == o.protection;
+    }
+  };
+
+  // The game's code pages execute-read, its import page read-only,
+  // anything else read-write.
+  uint32_t InitialProtection(uintptr_t page) const {
+    if (page >= 0x454000 && page < 0x458000) return kExecuteRead;
+    if (page == 0x4B9000) return kReadOnly;
+    return kReadWrite;
+  }
+  uint32_t ProtectionOf(uintptr_t address) const {
+    uintptr_t page = address & ~(kPage - 1);
+    auto it = protections_.find(page);
+    return it == protections_.end() ? InitialProtection(page) : it->second;
+  }
+  uint32_t Byte(uintptr_t address) const { return bytes_.at(address); }
+  uint32_t Word(uintptr_t address) const {
+    return Byte(address) | Byte(address + 1) << 8 | Byte(address + 2) << 16 | Byte(address + 3) << 24;
+  }
+  bool Wrote(uintptr_t address) const { return bytes_.count(address) != 0; }
+
+  std::vector<Call> calls;
+  std::set<uintptr_t> outside_image;
+  std::set<uintptr_t> touched_pages;
+
+  PatchMemory Memory() { return {this, &Protect, &Copy, &InMainImage}; }
+
+ private:
+  static FakeMemory& Self(void* context) { return *static_cast<FakeMemory*>(context); }
+
+  static void Protect(void* context, void* address, uint32_t count, uint32_t protection,
+                      uint32_t* previous) {
+    FakeMemory& m = Self(context);
+    uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    m.calls.push_back({false, at, 0, count, protection});
+    *previous = m.ProtectionOf(at);
+    for (uintptr_t page = at & ~(kPage - 1); page < at + count; page += kPage) {
+      m.protections_[page] = protection;
+      m.touched_pages.insert(page);
+    }
+  }
+
+  static void Copy(void* context, void* destination, const void* source, uint32_t count) {
+    FakeMemory& m = Self(context);
+    uintptr_t to = reinterpret_cast<uintptr_t>(destination);
+    m.calls.push_back({true, to, reinterpret_cast<uintptr_t>(source), count, 0});
+    // Copying needs the destination writable, as on the real thing.
+    for (uint32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(m.ProtectionOf(to + i), kPageExecuteReadWrite) << std::hex << to + i;
+      m.bytes_[to + i] = static_cast<const uint8_t*>(source)[i];
+    }
+  }
+
+  static bool InMainImage(void* context, uintptr_t address, uint32_t) {
+    return Self(context).outside_image.count(address) == 0;
+  }
+
+  std::map<uintptr_t, uint32_t> protections_;
+  std::map<uintptr_t, uint8_t> bytes_;
+};
+
+class Installer : public testing::Test {
+ protected:
+  void SetUp() override {
+    ConfiguredWidth = 640;
+    ConfiguredHeight = 480;
+    HostWindowProc = nullptr;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qv4_patch_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(dir_);
+    settings_ = (dir_ / "qv4.ini").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void WriteSettings(const std::string& text) { std::ofstream(settings_, std::ios::binary) << text; }
+
+  PatchEnvironment Environment() {
+    return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc};
+  }
+
+  FakeMemory memory;
+  std::filesystem::path dir_;
+  std::string settings_;
+};
+
+TEST_F(Installer, WritesEveryRowFromTheSettings) {
+  struct Case {
+    const char* name;
+    const char* settings;  // null: no file
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, 1024, 768},
+      {"no section", "[other]\nwidth=800\n", 1024, 768},
+      {"both keys", "[settings]\nwidth=800\nheight=600\n", 800, 600},
+      {"only width", "[settings]\nwidth=800\n", 800, 768},
+      {"only height", "[settings]\nheight=600\n", 1024, 600},
+      {"the game's own size", "[settings]\nwidth=640\nheight=480\n", 640, 480},
+      {"zero and negative as they come", "[settings]\nwidth=0\nheight=-5\n", 0, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settings_);
+    if (c.settings) WriteSettings(c.settings);
+    memory = FakeMemory();
+    HostWindowProc = nullptr;
+
+    ApplyPatches(Environment());
+
+    EXPECT_EQ(ConfiguredWidth, c.width);
+    EXPECT_EQ(ConfiguredHeight, c.height);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(HostWindowProc), 0x454340u);
+    EXPECT_EQ(memory.Word(0x45749A), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(memory.Word(0x45749F), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(memory.Word(0x457567), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(memory.Word(0x45757D), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(memory.Word(0x4B9224), kScaledScreenToClient);
+    EXPECT_EQ(memory.Word(0x45733E), kScaledWindowProc);
+  }
+}
+
+TEST_F(Installer, RowsAreLittleEndian) {
+  WriteSettings("[settings]\nwidth=800\nheight=600\n");
+  ApplyPatches(Environment());
+  const uint8_t width[] = {0x20, 0x03, 0x00, 0x00}, height[] = {0x58, 0x02, 0x00, 0x00};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(memory.Byte(0x45749F + i), width[i]);
+    EXPECT_EQ(memory.Byte(0x457567 + i), width[i]);
+    EXPECT_EQ(memory.Byte(0x45749A + i), height[i]);
+    EXPECT_EQ(memory.Byte(0x45757D + i), height[i]);
+  }
+  EXPECT_EQ(memory.Byte(0x4B9224), 0x30u);
+  EXPECT_EQ(memory.Byte(0x4B9227), 0x10u);
+}
+
+// Per row: source then destination made writable, the copy, then the
+// destination and the source put back as they were.
+TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
+  ApplyPatches(Environment());
+
+  const struct {
+    uintptr_t address;
+    const void* source;  // null: a cell of the installer's own
+    uint32_t protection;
+  } rows[] = {
+      {0x45749A, &ConfiguredHeight, kExecuteRead}, {0x45749F, &ConfiguredWidth, kExecuteRead},
+      {0x457567, &ConfiguredWidth, kExecuteRead},  {0x45757D, &ConfiguredHeight, kExecuteRead},
+      {0x4B9224, nullptr, kReadOnly},              {0x45733E, nullptr, kExecuteRead},
+  };
+  ASSERT_EQ(memory.calls.size(), 6u * 5u);
+  for (size_t r = 0; r < 6; ++r) {
+    SCOPED_TRACE(testing::Message() << "row " << r + 1);
+    const FakeMemory::Call* call = &memory.calls[r * 5];
+    uintptr_t source = call[0].address;
+    if (rows[r].source) {
+      EXPECT_EQ(source, reinterpret_cast<uintptr_t>(rows[r].source));
+    }
+    uintptr_t at = rows[r].address;
+    uint32_t source_was = memory.InitialProtection(source & ~(kPage - 1));
+    EXPECT_EQ(call[0], (FakeMemory::Call{false, source, 0, 4, kPageExecuteReadWrite}));
+    EXPECT_EQ(call[1], (FakeMemory::Call{false, at, 0, 4, kPageExecuteReadWrite}));
+    EXPECT_EQ(call[2], (FakeMemory::Call{true, at, source, 4, 0}));
+    EXPECT_EQ(call[3], (FakeMemory::Call{false, at, 0, 4, rows[r].protection}));
+    EXPECT_EQ(call[4], (FakeMemory::Call{false, source, 0, 4, source_was}));
+  }
+  for (uintptr_t page : memory.touched_pages)
+    EXPECT_EQ(memory.ProtectionOf(page), memory.InitialProtection(page)) << std::hex << page;
+}
+
+TEST_F(Installer, PatchBytesOnOnePageEndsWithThatPagesProtection) {
+  alignas(4096) static uint8_t page[4096];
+  std::memcpy(page, "\x11\x22\x33\x44", 4);
+  uintptr_t base = reinterpret_cast<uintptr_t>(page);
+  ASSERT_EQ(memory.ProtectionOf(base), kReadWrite);
+
+  void* result = PatchBytes(memory.Memory(), page + 100, page, 4);
+
+  EXPECT_EQ(result, page + 100);
+  EXPECT_EQ(memory.Word(base + 100), 0x44332211u);
+  EXPECT_EQ(memory.ProtectionOf(base), kReadWrite);
+}
+
+TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
+  const uintptr_t rows[] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
+  for (uintptr_t missing : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << missing);
+    memory = FakeMemory();
+    memory.outside_image.insert(missing);
+    HostWindowProc = nullptr;
+    ApplyPatches(Environment());
+    EXPECT_TRUE(memory.calls.empty());
+    EXPECT_EQ(HostWindowProc, nullptr);
+  }
+}
+
+TEST_F(Installer, WritesNothingWhenARoutineAddressDoesNotFitItsRow) {
+  if (sizeof(uintptr_t) < 8) GTEST_SKIP() << "every address fits on a 32-bit build";
+  PatchEnvironment environment = Environment();
+  environment.scaled_window_proc = static_cast<uintptr_t>(0x100000000ull + 0x1000);
+  ApplyPatches(environment);
+  EXPECT_TRUE(memory.calls.empty());
+}
+
+TEST_F(Installer, OnlyProcessAttachPatchesAndEveryReasonSucceeds) {
+  for (uint32_t reason : {0u, 2u, 3u, 4u, 99u, 0xFFFFFFFFu}) {
+    EXPECT_TRUE(HandleLoaderNotification(reason, Environment())) << reason;
+    EXPECT_TRUE(memory.calls.empty()) << reason;
+  }
+  EXPECT_EQ(ConfiguredWidth, 640);
+  EXPECT_EQ(HostWindowProc, nullptr);
+
+  EXPECT_TRUE(HandleLoaderNotification(1, Environment()));
+  EXPECT_EQ(memory.calls.size(), 30u);
+  EXPECT_EQ(ConfiguredWidth, 1024);
+}
+
+}  // namespace
