@@ -1,5 +1,11 @@
 # GoogleTest: Debian's build natively; built from its sources for mingw.
-if(WIN32)
+# The win32 flavour runs nothing (this machine cannot execute 32-bit code):
+# its tests are static checks of the binaries, registered with add_test.
+if(QV4_FLAVOUR STREQUAL win32)
+  function(qv4_add_test name)
+  endfunction()
+  return()
+elseif(WIN32)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -1,0 +1,48 @@
+// The editor's one window: the remapping list, OK, Cancel, Clear and a note.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/toolkit.h"
+
+class TForm1 : public TForm {
+ public:
+  TListView* ListView1;
+  TButton* Button1;  // OK
+  TButton* Button2;  // Cancel
+  TButton* Button3;  // Clear
+  TLabel* Label1;
+  // True only while SelectItem runs: the list's rows change state only then.
+  bool AllowStateChange = false;
+
+  void ListView1Changing(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
+  void ListView1DrawItem(TListView* Sender, TListItem* Item, const TRect& Rect,
+                         TOwnerDrawState State);
+  void ListView1Exit(TObject* Sender);
+  void Button3Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void ListView1KeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void ListView1Resize(TObject* Sender);
+  void FormCreate(TObject* Sender);
+
+  TForm1();
+
+  void LoadCaptions();
+  TListItem* SelectItem(TListItem* Item);
+  TListItem* FillRow(TListItem* Item, uint8_t Key);
+  void UpdateRow(uint8_t Key);
+
+  // What building the list takes, key by key and at the end.
+  void RowStep(uint8_t Key);
+  void PromptRowStep();
+
+  void CreateParams(TCreateParams& Params) override;
+
+ private:
+  void FinishCapture();
+};
+
+extern TForm1* Form1;
+
+extern const char* const kWindowClassName;

@@ -1,0 +1,242 @@
+#include "headless.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kVkTab = 9, kVkReturn = 13, kVkSpace = 32, kVkShift = 16, kVkControl = 17,
+              kVkMenu = 18;
+
+}  // namespace
+
+class HeadlessControl : public virtual TControlPeer {
+ public:
+  HeadlessControl(HeadlessBackend* backend, TControl* control)
+      : backend_(backend), control_(control) {}
+  void SetText(const std::string&) override {}
+  void SetBounds(const TRect& r) override { bounds_ = r; }
+  void SetFocus() override { backend_->MoveFocus(control_); }
+  bool Focused() const override { return backend_->focused_ == control_; }
+
+ protected:
+  HeadlessBackend* backend_;
+  TControl* control_;
+  TRect bounds_;
+};
+
+class HeadlessListView : public HeadlessControl, public TListViewPeer {
+ public:
+  HeadlessListView(HeadlessBackend* backend, TListView* list)
+      : HeadlessControl(backend, list), list_(list) {
+    for (const auto& c : list->Columns) widths.push_back(c.Width);
+  }
+
+  void SetBounds(const TRect& r) override {
+    bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
+    bounds_ = r;
+    if (resized && list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+  }
+
+  void InsertRow(int index) override { selected.insert(selected.begin() + index, false); }
+  void DeleteRow(int index) override { selected.erase(selected.begin() + index); }
+  void DeleteAllRows() override {
+    selected.clear();
+    top = 0;
+  }
+  void RowChanged(int) override {}
+  bool RowSelected(int index) const override { return selected.at(static_cast<size_t>(index)); }
+
+  void SelectRow(int index, bool select) override {
+    if (select) {
+      // One selected row at most: the others are deselected first.
+      for (int i = 0; i < static_cast<int>(selected.size()); ++i)
+        if (i != index && selected[i] && list_->CanChange(list_->Item(i), ctState))
+          selected[i] = false;
+    }
+    if (selected.at(static_cast<size_t>(index)) == select) return;
+    if (!list_->CanChange(list_->Item(index), ctState)) return;
+    selected[index] = select;
+  }
+
+  int VisibleCount() const {
+    int h = bounds_.Height() - 2 * HeadlessBackend::kListBorder - HeadlessBackend::kHeaderHeight;
+    return std::max(0, h / HeadlessBackend::kRowHeight);
+  }
+
+  void MakeRowVisible(int index, bool partialOK) override {
+    (void)partialOK;
+    int visible = std::max(1, VisibleCount());
+    if (index < top) top = index;
+    if (index >= top + visible) top = index - visible + 1;
+  }
+
+  int ColumnWidth(int i) const override { return widths.at(static_cast<size_t>(i)); }
+  void SetColumnWidth(int i, int width) override {
+    // A column cannot be narrower than nothing.
+    widths.at(static_cast<size_t>(i)) = std::max(0, width);
+  }
+  void SetColumnCaption(int, const std::string&) override {}
+  int ClientWidth() const override {
+    return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder);
+  }
+  void HideHorzScrollBar() override { scrollBarHidden = true; }
+
+  // Default processing of a key the handler left alone: moving the
+  // selection, which the state-change guard may refuse.
+  void DefaultKey(int vk) {
+    int n = static_cast<int>(selected.size());
+    if (n == 0) return;
+    int current = static_cast<int>(std::find(selected.begin(), selected.end(), true) - selected.begin());
+    if (current == n) current = 0;
+    int target = -1;
+    switch (vk) {
+      case 38: case 33: target = std::max(0, current - 1); break;  // Up, PgUp
+      case 40: case 34: target = std::min(n - 1, current + 1); break;  // Down, PgDn
+      case 36: target = 0; break;  // Home
+      case 35: target = n - 1; break;  // End
+      default:
+        // Search by typed letter.
+        for (int i = 0; i < n; ++i) {
+          const std::string& caption = list_->Item(i)->Caption();
+          if (!caption.empty() && (caption[0] & ~0x20) == (vk & ~0x20)) {
+            target = i;
+            break;
+          }
+        }
+    }
+    if (target >= 0 && target != current) SelectRow(target, true);
+  }
+
+  std::vector<bool> selected;
+  std::vector<int> widths;
+  int top = 0;
+  bool scrollBarHidden = false;
+
+ private:
+  TListView* list_;
+};
+
+class HeadlessForm : public HeadlessControl, public TFormPeer {
+ public:
+  HeadlessForm(HeadlessBackend* backend, TForm* form, int clientWidth, int clientHeight)
+      : HeadlessControl(backend, form), clientWidth_(clientWidth), clientHeight_(clientHeight) {}
+  int ClientWidth() const override { return clientWidth_; }
+  int ClientHeight() const override { return clientHeight_; }
+  int WindowWidth() const override { return clientWidth_ + HeadlessBackend::kFrameWidth; }
+  int WindowHeight() const override { return clientHeight_ + HeadlessBackend::kFrameHeight; }
+  void SetMinWindowSize(int width, int height) override {
+    minWidth_ = width;
+    minHeight_ = height;
+  }
+  int Scale(int designPixels) const override { return designPixels; }
+  void Close() override { backend_->closed_ = true; }
+
+  void Resize(int clientWidth, int clientHeight) {
+    clientWidth_ = std::max(clientWidth, minWidth_ - HeadlessBackend::kFrameWidth);
+    clientHeight_ = std::max(clientHeight, minHeight_ - HeadlessBackend::kFrameHeight);
+  }
+
+ private:
+  int clientWidth_, clientHeight_;
+  int minWidth_ = 0, minHeight_ = 0;
+};
+
+HeadlessBackend::HeadlessBackend() { SetBackend(this); }
+
+HeadlessBackend::~HeadlessBackend() { SetBackend(nullptr); }
+
+void HeadlessBackend::CreateWindows(TForm* form, const TCreateParams& params) {
+  form_ = form;
+  createParams = params;
+  form->AttachPeer(std::make_unique<HeadlessForm>(this, form, params.Width, params.Height));
+  for (TControl* c : form->Controls()) {
+    if (auto* list = dynamic_cast<TListView*>(c))
+      c->AttachPeer(std::make_unique<HeadlessListView>(this, list));
+    else
+      c->AttachPeer(std::make_unique<HeadlessControl>(this, c));
+    c->SetBoundsRect(TRect{c->Left, c->Top, c->Left + c->Width, c->Top + c->Height});
+  }
+}
+
+void HeadlessBackend::Run(TForm*) {
+  shown = true;
+  // On first activation the first control in tab order takes the focus.
+  if (!focused_ && form_) {
+    TControl* first = nullptr;
+    for (TControl* c : form_->Controls())
+      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
+    if (first) MoveFocus(first);
+  }
+}
+
+void HeadlessBackend::ShowErrorBox(const std::string& title, const std::string& text) {
+  errorBoxes.emplace_back(title, text);
+}
+
+void HeadlessBackend::MoveFocus(TControl* to) {
+  if (to == focused_) return;
+  TControl* from = focused_;
+  focused_ = to;
+  if (auto* list = dynamic_cast<TListView*>(from))
+    if (list->OnExit) Application->Dispatch([&] { list->OnExit(list); });
+}
+
+void HeadlessBackend::Navigate(bool backwards) {
+  std::vector<TControl*> order;
+  for (TControl* c : form_->Controls())
+    if (c->TabOrder >= 0) order.push_back(c);
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end(),
+            [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
+  int n = static_cast<int>(order.size());
+  int at = static_cast<int>(std::find(order.begin(), order.end(), focused_) - order.begin());
+  int next = at == n ? 0 : (at + (backwards ? n - 1 : 1)) % n;
+  MoveFocus(order[static_cast<size_t>(next)]);
+}
+
+void HeadlessBackend::PressKey(int vk, TShiftState shift) {
+  std::set<int> before = held_;
+  held_.insert(vk);
+  if (shift & ssShift) held_.insert(kVkShift);
+  if (shift & ssCtrl) held_.insert(kVkControl);
+  if (shift & ssAlt) held_.insert(kVkMenu);
+
+  if (vk == kVkTab && !(shift & (ssCtrl | ssAlt))) {
+    Navigate(shift & ssShift);
+  } else if (auto* list = dynamic_cast<TListView*>(focused_)) {
+    uint16_t key = static_cast<uint16_t>(vk);
+    if (list->OnKeyDown) Application->Dispatch([&] { list->OnKeyDown(list, key, shift); });
+    if (key != 0) dynamic_cast<HeadlessListView*>(list->ListPeer())->DefaultKey(key);
+  } else if (auto* button = dynamic_cast<TButton*>(focused_)) {
+    if (vk == kVkReturn || vk == kVkSpace) Application->Dispatch([&] { button->Click(); });
+  }
+  held_ = before;
+}
+
+void HeadlessBackend::ClickRow(TListView* list, int index) {
+  MoveFocus(list);
+  list->ListPeer()->SelectRow(index, true);
+}
+
+void HeadlessBackend::ClickButton(TButton* button) {
+  MoveFocus(button);
+  Application->Dispatch([&] { button->Click(); });
+}
+
+void HeadlessBackend::ResizeClient(TForm* form, int clientWidth, int clientHeight) {
+  dynamic_cast<HeadlessForm*>(form->FormPeer())->Resize(clientWidth, clientHeight);
+  form->ClientResized();
+}
+
+void HeadlessBackend::DragColumn(TListView* list, int column, int width) {
+  list->ListPeer()->SetColumnWidth(column, width);
+}
+
+bool HeadlessBackend::ScrollBarHidden(TListView* list) const {
+  return dynamic_cast<HeadlessListView*>(list->ListPeer())->scrollBarHidden;
+}
+
+std::pair<int, int> HeadlessBackend::VisibleRows(TListView* list) const {
+  auto* peer = dynamic_cast<HeadlessListView*>(list->ListPeer());
+  return {peer->top, peer->top + std::max(1, peer->VisibleCount()) - 1};
+}

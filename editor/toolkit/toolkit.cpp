@@ -1,0 +1,259 @@
+#include "toolkit.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "errors.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+TBackend* g_backend = nullptr;
+}  // namespace
+
+TBackend& Backend() {
+  if (!g_backend) throw std::logic_error("no window backend set");
+  return *g_backend;
+}
+
+void SetBackend(TBackend* backend) { g_backend = backend; }
+
+// ---------------------------------------------------------------- TControl
+
+TControl::TControl(TForm* owner) : owner_(owner) {
+  if (owner_) owner_->controls_.push_back(this);
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetCaption(const std::string& text) {
+  caption_ = text;
+  if (peer_) peer_->SetText(text);
+}
+
+void TControl::SetFocus() {
+  if (peer_) peer_->SetFocus();
+}
+
+bool TControl::Focused() const { return peer_ && peer_->Focused(); }
+
+void TControl::SetBoundsRect(const TRect& r) {
+  bounds_ = r;
+  if (peer_) peer_->SetBounds(r);
+}
+
+void TControl::AttachPeer(std::unique_ptr<TControlPeer> peer) { peer_ = std::move(peer); }
+
+void TButton::Click() {
+  if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------- TListItem
+
+void TListItem::SetCaption(const std::string& text) {
+  if (!owner_->CanChange(this, ctText)) return;
+  caption_ = text;
+  if (auto* p = owner_->ListPeer()) p->RowChanged(index_);
+}
+
+void TListItem::AddSubItem(const std::string& text) {
+  if (!owner_->CanChange(this, ctText)) return;
+  subItems_.push_back(text);
+  if (auto* p = owner_->ListPeer()) p->RowChanged(index_);
+}
+
+void TListItem::SetSubItem(int i, const std::string& text) {
+  if (!owner_->CanChange(this, ctText)) return;
+  subItems_.at(static_cast<size_t>(i)) = text;
+  if (auto* p = owner_->ListPeer()) p->RowChanged(index_);
+}
+
+bool TListItem::Selected() const {
+  auto* p = owner_->ListPeer();
+  return p && p->RowSelected(index_);
+}
+
+void TListItem::SetSelected(bool selected) {
+  if (auto* p = owner_->ListPeer()) p->SelectRow(index_, selected);
+}
+
+void TListItem::MakeVisible(bool partialOK) {
+  if (auto* p = owner_->ListPeer()) p->MakeRowVisible(index_, partialOK);
+}
+
+// ---------------------------------------------------------------- TListView
+
+TListView::~TListView() = default;
+
+TListViewPeer* TListView::ListPeer() const { return dynamic_cast<TListViewPeer*>(peer_.get()); }
+
+TListItem* TListView::Add() {
+  items_.emplace_back(new TListItem(this));
+  TListItem* item = items_.back().get();
+  item->index_ = Count() - 1;
+  if (auto* p = ListPeer()) p->InsertRow(item->index_);
+  return item;
+}
+
+void TListView::Delete(int i) {
+  items_.at(static_cast<size_t>(i));  // range check first
+  if (auto* p = ListPeer()) p->DeleteRow(i);
+  items_.erase(items_.begin() + i);
+  Renumber(i);
+}
+
+void TListView::Clear() {
+  if (auto* p = ListPeer()) p->DeleteAllRows();
+  items_.clear();
+}
+
+void TListView::Renumber(int from) {
+  for (int i = from; i < Count(); ++i) items_[static_cast<size_t>(i)]->index_ = i;
+}
+
+int TListView::ColumnWidth(int i) const {
+  if (auto* p = ListPeer()) return p->ColumnWidth(i);
+  return Columns.at(static_cast<size_t>(i)).Width;
+}
+
+void TListView::SetColumnWidth(int i, int width) {
+  Columns.at(static_cast<size_t>(i)).Width = width;
+  if (auto* p = ListPeer()) p->SetColumnWidth(i, width);
+}
+
+const std::string& TListView::ColumnCaption(int i) const {
+  return Columns.at(static_cast<size_t>(i)).Caption;
+}
+
+void TListView::SetColumnCaption(int i, const std::string& text) {
+  Columns.at(static_cast<size_t>(i)).Caption = text;
+  if (auto* p = ListPeer()) p->SetColumnCaption(i, text);
+}
+
+int TListView::ClientWidth() const {
+  if (auto* p = ListPeer()) return p->ClientWidth();
+  return Width;
+}
+
+void TListView::HideHorzScrollBar() {
+  if (auto* p = ListPeer()) p->HideHorzScrollBar();
+}
+
+bool TListView::CanChange(TListItem* item, TItemChange change) {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, item, change, allow);
+  return allow;
+}
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm() : TControl(nullptr) {}
+
+TForm::~TForm() {
+  // Controls go before the form's own peer, as their windows are children.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) delete *it;
+}
+
+TFormPeer* TForm::FormPeer() const { return dynamic_cast<TFormPeer*>(peer_.get()); }
+
+int TForm::ClientWidth() const { return peer_ ? FormPeer()->ClientWidth() : DesignClientWidth; }
+int TForm::ClientHeight() const { return peer_ ? FormPeer()->ClientHeight() : DesignClientHeight; }
+int TForm::WindowWidth() const { return peer_ ? FormPeer()->WindowWidth() : DesignClientWidth; }
+int TForm::WindowHeight() const { return peer_ ? FormPeer()->WindowHeight() : DesignClientHeight; }
+
+void TForm::SetMinWindowSize(int width, int height) {
+  if (peer_) FormPeer()->SetMinWindowSize(width, height);
+}
+
+int TForm::Scale(int designPixels) const {
+  return peer_ ? FormPeer()->Scale(designPixels) : designPixels;
+}
+
+void TForm::Close() {
+  if (peer_) FormPeer()->Close();
+}
+
+void TForm::CreateParams(TCreateParams& params) {
+  params.Caption = caption_;
+  params.Width = DesignClientWidth;
+  params.Height = DesignClientHeight;
+  // The form library names a form's window class after the form's class.
+  const char name[] = "TForm";
+  std::copy(name, name + sizeof name, params.WinClassName);
+}
+
+void TForm::CreateHandle() {
+  TCreateParams params;
+  CreateParams(params);
+  Backend().CreateWindows(this, params);
+  ClientResized();
+  if (OnCreate) Application->Dispatch([&] { OnCreate(this); });
+}
+
+void TForm::ClientResized() {
+  if (!peer_) return;
+  // Distances to the edges come from the design, scaled to the device.
+  const int designW = DesignClientWidth, designH = DesignClientHeight;
+  const int w = ClientWidth(), h = ClientHeight();
+  for (TControl* c : controls_) {
+    const int left = Scale(c->Left), top = Scale(c->Top);
+    const int right = Scale(designW - c->Left - c->Width);
+    const int bottom = Scale(designH - c->Top - c->Height);
+    const int width = Scale(c->Width), height = Scale(c->Height);
+    TRect r;
+    if ((c->Anchors & akLeft) && (c->Anchors & akRight)) {
+      r.Left = left;
+      r.Right = w - right;
+    } else if (c->Anchors & akRight) {
+      r.Right = w - right;
+      r.Left = r.Right - width;
+    } else {
+      r.Left = left;
+      r.Right = left + width;
+    }
+    if ((c->Anchors & akTop) && (c->Anchors & akBottom)) {
+      r.Top = top;
+      r.Bottom = h - bottom;
+    } else if (c->Anchors & akBottom) {
+      r.Bottom = h - bottom;
+      r.Top = r.Bottom - height;
+    } else {
+      r.Top = top;
+      r.Bottom = top + height;
+    }
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+    if (!(r == c->BoundsRect())) c->SetBoundsRect(r);
+  }
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication() { Application = this; }
+
+TApplication::~TApplication() {
+  forms_.clear();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  Backend().SetAppTitle(title);
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Run() {
+  if (main_) Backend().Run(main_);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  const auto* ex = dynamic_cast<const Exception*>(&e);
+  Backend().ShowErrorBox(title_, ErrorBoxText(ex ? ex->Message() : std::string(e.what())));
+}
+
+std::string ErrorBoxText(const std::string& message) {
+  std::string text = message;
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}
