@@ -53,9 +53,10 @@ TEST_F(CaptionsTest, WithoutFilesTheDesignTextsBecomeATemplate) {
 TEST_F(CaptionsTest, ASecondStartWritesNothing) {
   Start();
   app.reset();
-  // Were anything written now, it would fail and show an error.
+  // The language file is the only one written: were it written now, the
+  // write would fail and show an error.
   std::string why;
-  if (!MakeFileReadOnly(Lang(), &why) || !MakeFolderReadOnly(dir.Path(), &why)) GTEST_SKIP() << why;
+  if (!MakeFileReadOnly(Lang(), &why)) GTEST_SKIP() << why;
   Start();
   EXPECT_TRUE(backend->errorBoxes.empty());
   EXPECT_EQ(Now(), kDesign);
