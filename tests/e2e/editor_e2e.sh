@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real QV4Controls.exe under wine64 in Xvfb, driven as a player drives
+# it: keys with xdotool, mouse clicks on the buttons, then the files.
+# Usage: editor_e2e.sh QV4Controls.exe [screenshot.png]
+set -uo pipefail
+exe=$(realpath "$1")
+shot=${2:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+wine_run="$here/../../scripts/wine-run"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+failures=0
+passes=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; passes=$((passes + 1)); }
+
+# Starts the editor in a folder of its own and waits for its window.
+start() {
+  dir=$1
+  cp "$exe" "$dir/QV4Controls.exe"
+  "$wine_run" "$dir/QV4Controls.exe" >/dev/null 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 120); do
+    wid=$(xdotool search --onlyvisible --name '^QV4 Controls$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    sleep 0.25
+  done
+  [ -n "$wid" ] || { fail "the window did not open"; return 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
+  # The frame lies around the 281 x 421 client area.
+  border=$(( (WIDTH - 281) / 2 ))
+  cx=$(( X + border ))
+  cy=$(( Y + HEIGHT - border - 421 ))
+  # Give the window the X focus; the list has the keyboard focus in it.
+  xdotool mousemove $((cx + 140)) $((cy + 4)) click 1
+  sleep 0.3
+}
+
+# Client coordinates of the buttons' centres.
+click_at() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; sleep 0.5; }
+click_ok() { click_at 169 400; }
+click_cancel() { click_at 240 400; }
+click_clear() { click_at 40 400; }
+click_close_box() { xdotool mousemove $((X + WIDTH - border - 8)) $((Y + border + 8)) click 1; sleep 0.5; }
+keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+
+# Waits for the editor to end; false when it is still running.
+ended() {
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+
+# --- remap two keys, remove one, OK: the file holds exactly that
+d="$work/ok"; mkdir -p "$d"
+printf '[Controls]\r\nKey65=66\r\nKey70=71\r\n; a note\r\n[settings]\r\nwidth=800\r\n' > "$d/qv4.ini"
+if start "$d"; then
+  keys c d   f f   Tab Return
+  [ -n "$shot" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
+  click_ok
+  if ended; then
+    expected=$'[Controls]\r\nKey65=66\r\nKey9=13\r\nKey67=68\r\n; a note\r\n[settings]\r\nwidth=800\r\n'
+    if [ "$(cat "$d/qv4.ini")" == "$expected" ]; then pass "keys, OK and the file"; else
+      fail "qv4.ini after OK:"; cat -A "$d/qv4.ini"; fi
+    [ -f "$d/qv4lang.ini" ] && pass "caption template written" || fail "no qv4lang.ini"
+  else
+    fail "OK did not close the window"; stop
+  fi
+fi
+
+# --- Cancel and the close box write nothing; Enter and Esc press no button
+for how in cancel close_box; do
+  d="$work/$how"; mkdir -p "$d"
+  printf '[Controls]\nKey65=66\n' > "$d/qv4.ini"
+  if start "$d"; then
+    keys Escape Return Escape
+    if ended; then fail "$how: Enter or Esc closed the window"; continue; fi
+    keys e f
+    click_$how
+    if ended; then
+      [ "$(cat "$d/qv4.ini")" == $'[Controls]\nKey65=66' ] && pass "$how writes nothing" ||
+        fail "$how changed qv4.ini"
+    else
+      fail "$how did not close the window"; stop
+    fi
+  fi
+done
+
+# --- a read-only qv4.ini: the error box, and the window stays
+d="$work/readonly"; mkdir -p "$d"
+printf '[Controls]\nKey65=66\n' > "$d/qv4.ini"
+chmod 444 "$d/qv4.ini"
+if start "$d"; then
+  keys g h
+  click_ok
+  box=""
+  for _ in $(seq 20); do
+    box=$(xdotool search --onlyvisible --name '^QV4 Keys Config$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.25
+  done
+  if [ -n "$box" ]; then pass "error box shown"; else fail "no error box"; fi
+  xdotool key Return
+  sleep 0.5
+  if kill -0 "$pid" 2>/dev/null && xdotool search --onlyvisible --name '^QV4 Controls$' >/dev/null; then
+    pass "window stays open after the error"
+  else
+    fail "the window closed after a failed save"
+  fi
+  [ "$(cat "$d/qv4.ini")" == $'[Controls]\nKey65=66' ] && pass "read-only file untouched" ||
+    fail "read-only file changed"
+  click_cancel
+  ended || stop
+fi
+
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
