@@ -43,10 +43,12 @@ Line LineAt(std::string_view text, size_t pos) {
 
   std::string_view s = Trim(text.substr(pos, line.end - pos));
   if (s.empty() || s.front() == ';') return line;
-  // Without its "]" a line opens no section (the platform reads it as an
-  // ordinary line), so the keys after it stay in the section before.
-  size_t close = s.front() == '[' ? s.find(']') : std::string_view::npos;
-  if (close != std::string_view::npos) {
+  if (s.front() == '[') {
+    // Without its "]" the line opens no section: the keys after it stay in
+    // the section before, where the platform finds them too. Nor is it a
+    // key, so no write can turn it into a header.
+    size_t close = s.find(']');
+    if (close == std::string_view::npos) return line;
     line.kind = LineKind::Section;
     line.name = Trim(s.substr(1, close - 1));
     return line;

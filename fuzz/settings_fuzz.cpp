@@ -70,7 +70,8 @@ Model Parse(std::string_view text) {
     std::string line = Trim(text.substr(0, nl));
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[' && line.find(']') != std::string::npos) {
+    if (line[0] == '[') {
+      if (line.find(']') == std::string::npos) continue;
       section = Trim(std::string_view(line).substr(1, line.find(']') - 1));
       live = ++seen[Lower(section)] == 1;
       continue;
