@@ -1,0 +1,676 @@
+#include "win32_backend.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char kAppWindowClass[] = "QV4 Controls Application";
+// Sent to a list after it lost the focus to another control of its window:
+// the focus change is complete by then, so OnExit may move the focus back.
+constexpr UINT WM_QV4_EXIT = WM_APP + 1;
+// Sent to the application window when it was activated: passes the
+// activation on to the main form (or its modal box).
+constexpr UINT WM_QV4_ACTIVATE_MAIN = WM_APP + 2;
+// Control IDs start above IDOK and IDCANCEL, which the platform sends for
+// Enter and Esc in dialogs.
+constexpr int kFirstControlId = 100;
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+TShiftState ShiftNow() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- peers
+
+class Win32Control : public virtual TControlPeer {
+ public:
+  Win32Control(Win32Backend* backend, TControl* control) : backend_(backend), control_(control) {}
+  ~Win32Control() override {
+    if (hwnd_) {
+      HWND h = hwnd_;
+      Unhook();
+      DestroyWindow(h);
+    }
+  }
+
+  void SetText(const std::string& text) override {
+    if (hwnd_) SetWindowTextA(hwnd_, text.c_str());
+  }
+  void SetBounds(const TRect& r) override {
+    if (hwnd_)
+      SetWindowPos(hwnd_, nullptr, r.Left, r.Top, r.Width(), r.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void SetFocus() override {
+    if (hwnd_) ::SetFocus(hwnd_);
+  }
+  bool Focused() const override { return hwnd_ && GetFocus() == hwnd_; }
+
+  HWND hwnd() const { return hwnd_; }
+  TControl* control() const { return control_; }
+
+  // Child controls: subclassed, so that keys and focus reach this peer.
+  void AttachChild(HWND hwnd) {
+    hwnd_ = hwnd;
+    SetWindowSubclass(hwnd_, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+
+  // Messages of the parent window that concern this control.
+  virtual bool Notify(NMHDR*, LRESULT*) { return false; }
+  virtual void Command(int) {}
+  virtual void DrawItem(DRAWITEMSTRUCT*) {}
+
+ protected:
+  virtual LRESULT Message(UINT msg, WPARAM wp, LPARAM lp) {
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wp == VK_TAB && TabNavigates()) {
+      swallowChar_ = true;
+      backend_->Navigate(control_->Owner(), hwnd_, GetKeyState(VK_SHIFT) < 0);
+      return 0;
+    }
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) swallowChar_ = false;
+    if ((msg == WM_CHAR || msg == WM_SYSCHAR) && swallowChar_) return 0;
+    return DefSubclassProc(hwnd_, msg, wp, lp);
+  }
+
+  // Tab without Ctrl or Alt moves the focus.
+  static bool TabNavigates() { return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0; }
+
+  void Unhook() {
+    if (hwnd_) RemoveWindowSubclass(hwnd_, &Win32Control::SubclassProc, 1);
+    hwnd_ = nullptr;
+  }
+
+  Win32Backend* backend_;
+  TControl* control_;
+  HWND hwnd_ = nullptr;
+  bool swallowChar_ = false;  // the char of a key-down that was taken
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                       DWORD_PTR ref) {
+    auto* self = reinterpret_cast<Win32Control*>(ref);
+    if (msg == WM_NCDESTROY) {
+      self->Unhook();
+      return DefSubclassProc(hwnd, msg, wp, lp);
+    }
+    return self->Message(msg, wp, lp);
+  }
+};
+
+class Win32Button : public Win32Control {
+ public:
+  using Win32Control::Win32Control;
+
+  void Command(int code) override {
+    if (code != BN_CLICKED) return;
+    auto* button = static_cast<TButton*>(control_);
+    Application->Dispatch([&] { button->Click(); });
+  }
+
+ protected:
+  LRESULT Message(UINT msg, WPARAM wp, LPARAM lp) override {
+    // No button is a default button: Enter presses the one that has the
+    // focus, as Space does.
+    if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+      swallowChar_ = true;
+      SendMessageA(GetParent(hwnd_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd_), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(hwnd_));
+      return 0;
+    }
+    return Win32Control::Message(msg, wp, lp);
+  }
+};
+
+// A one-line label that takes the width of its text.
+class Win32Label : public Win32Control {
+ public:
+  using Win32Control::Win32Control;
+
+  void SetText(const std::string& text) override {
+    Win32Control::SetText(text);
+    if (placed_) SetBounds(bounds_);
+  }
+  void SetBounds(const TRect& r) override {
+    bounds_ = r;
+    placed_ = true;
+    if (!hwnd_) return;
+    char text[512] = {};
+    int n = GetWindowTextA(hwnd_, text, sizeof text);
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, n, &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    SetWindowPos(hwnd_, nullptr, r.Left, r.Top, size.cx, r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+ private:
+  TRect bounds_;
+  bool placed_ = false;
+};
+
+class Win32ListView : public Win32Control, public TListViewPeer {
+ public:
+  Win32ListView(Win32Backend* backend, TListView* list) : Win32Control(backend, list), list_(list) {}
+
+  void InsertRow(int index) override {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(hwnd_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  void DeleteRow(int index) override { SendMessageA(hwnd_, LVM_DELETEITEM, index, 0); }
+  void DeleteAllRows() override { SendMessageA(hwnd_, LVM_DELETEALLITEMS, 0, 0); }
+  void RowChanged(int index) override { SendMessageA(hwnd_, LVM_REDRAWITEMS, index, index); }
+  bool RowSelected(int index) const override {
+    return hwnd_ && (SendMessageA(hwnd_, LVM_GETITEMSTATE, index, LVIS_SELECTED) & LVIS_SELECTED);
+  }
+  void SelectRow(int index, bool selected) override {
+    // The list deselects the others itself; each change passes the guard.
+    LVITEMA item{};
+    item.stateMask = selected ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED | LVIS_FOCUSED : 0;
+    SendMessageA(hwnd_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+  }
+  void MakeRowVisible(int index, bool partialOK) override {
+    SendMessageA(hwnd_, LVM_ENSUREVISIBLE, index, partialOK ? TRUE : FALSE);
+  }
+  int ColumnWidth(int i) const override {
+    return static_cast<int>(SendMessageA(hwnd_, LVM_GETCOLUMNWIDTH, i, 0));
+  }
+  void SetColumnWidth(int i, int width) override {
+    // Negative widths ask the list to size the column to its contents.
+    SendMessageA(hwnd_, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(std::max(0, width), 0));
+  }
+  void SetColumnCaption(int i, const std::string& text) override {
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(hwnd_, LVM_SETCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+  }
+  int ClientWidth() const override {
+    RECT r{};
+    if (hwnd_) GetClientRect(hwnd_, &r);
+    return r.right - r.left;
+  }
+  void HideHorzScrollBar() override {
+    if (hwnd_) ShowScrollBar(hwnd_, SB_HORZ, FALSE);
+  }
+
+  void AddColumns(int (*scale)(int, int), int dpi) {
+    for (size_t i = 0; i < list_->Columns.size(); ++i) {
+      LVCOLUMNA column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+      column.pszText = const_cast<char*>(list_->Columns[i].Caption.c_str());
+      column.cx = scale(list_->Columns[i].Width, dpi);
+      column.iSubItem = static_cast<int>(i);
+      SendMessageA(hwnd_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+  }
+
+  void Resized() {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    const SIZE size{r.right - r.left, r.bottom - r.top};
+    if (size.cx == size_.cx && size.cy == size_.cy) return;
+    size_ = size;
+    if (list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+  }
+
+  bool Notify(NMHDR* hdr, LRESULT* result) override {
+    switch (hdr->code) {
+      case LVN_ITEMCHANGING: {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+        if (!(nm->uChanged & LVIF_STATE)) return false;
+        TListItem* item = nm->iItem >= 0 && nm->iItem < list_->Count() ? list_->Item(nm->iItem) : nullptr;
+        bool allow = true;
+        Application->Dispatch([&] { allow = list_->CanChange(item, ctState); });
+        *result = allow ? FALSE : TRUE;
+        return true;
+      }
+      case LVN_GETDISPINFOA: {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(hdr);
+        if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+          std::string text = CellText(info->item.iItem, info->item.iSubItem);
+          size_t n = std::min(text.size(), static_cast<size_t>(info->item.cchTextMax - 1));
+          std::memcpy(info->item.pszText, text.data(), n);
+          info->item.pszText[n] = '\0';
+        }
+        *result = 0;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  void DrawItem(DRAWITEMSTRUCT* dis) override {
+    const int index = static_cast<int>(dis->itemID);
+    if (index < 0 || index >= list_->Count() || !list_->OnDrawItem) return;
+    const int saved = SaveDC(dis->hDC);
+    SelectObject(dis->hDC, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    DCCanvas canvas(dis->hDC);
+    canvas.Brush.SetColor(clWindow);
+    canvas.Font.Color = clWindowText;
+    const TRect rect{dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom};
+    TCanvas* before = list_->Canvas;
+    list_->Canvas = &canvas;
+    Application->Dispatch([&] { list_->OnDrawItem(list_, list_->Item(index), rect, dis->itemState); });
+    list_->Canvas = before;
+    RestoreDC(dis->hDC, saved);
+  }
+
+ protected:
+  LRESULT Message(UINT msg, WPARAM wp, LPARAM lp) override {
+    switch (msg) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN: {
+        if (wp == VK_TAB && TabNavigates()) break;  // the window's focus navigation
+        swallowChar_ = false;
+        uint16_t key = static_cast<uint16_t>(wp);
+        if (list_->OnKeyDown) Application->Dispatch([&] { list_->OnKeyDown(list_, key, ShiftNow()); });
+        if (key == 0) {
+          // Taken: neither the list nor the window sees it, nor its char,
+          // nor its key-up (which after Alt or F10 would enter the menu).
+          taken_.set(wp & 0xFF);
+          swallowChar_ = true;
+          return 0;
+        }
+        return DefSubclassProc(hwnd_, msg, key, lp);
+      }
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+        if (taken_.test(wp & 0xFF)) {
+          taken_.reset(wp & 0xFF);
+          return 0;
+        }
+        break;
+      case WM_KILLFOCUS: {
+        HWND to = reinterpret_cast<HWND>(wp);
+        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WM_QV4_EXIT, 0, 0);
+        break;
+      }
+      case WM_QV4_EXIT:
+        if (list_->OnExit) Application->Dispatch([&] { list_->OnExit(list_); });
+        return 0;
+      case WM_SIZE: {
+        LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
+        Resized();
+        return r;
+      }
+      default:
+        break;
+    }
+    return Win32Control::Message(msg, wp, lp);
+  }
+
+ private:
+  std::string CellText(int row, int column) const {
+    if (row < 0 || row >= list_->Count()) return {};
+    TListItem* item = list_->Item(row);
+    if (column == 0) return item->Caption();
+    const auto& sub = item->SubItems();
+    return column - 1 < static_cast<int>(sub.size()) ? sub[column - 1] : std::string();
+  }
+
+  TListView* list_;
+  SIZE size_{-1, -1};
+  std::bitset<256> taken_;
+};
+
+class Win32Form : public Win32Control, public TFormPeer {
+ public:
+  Win32Form(Win32Backend* backend, TForm* form, int dpi)
+      : Win32Control(backend, form), form_(form), dpi_(dpi) {}
+  ~Win32Form() override {
+    if (hwnd_) {
+      SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+      DestroyWindow(hwnd_);
+      hwnd_ = nullptr;
+    }
+  }
+
+  int ClientWidth() const override { return ClientRect().right; }
+  int ClientHeight() const override { return ClientRect().bottom; }
+  int WindowWidth() const override {
+    RECT r = WindowRect();
+    return r.right - r.left;
+  }
+  int WindowHeight() const override {
+    RECT r = WindowRect();
+    return r.bottom - r.top;
+  }
+  void SetMinWindowSize(int width, int height) override {
+    minWidth_ = width;
+    minHeight_ = height;
+  }
+  int Scale(int designPixels) const override { return MulDiv(designPixels, dpi_, 96); }
+  void Close() override {
+    if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  }
+
+  void Create(const TCreateParams& params, HWND owner, const char* className, DWORD style,
+              DWORD exStyle) {
+    RECT r{0, 0, Scale(params.Width), Scale(params.Height)};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    HWND hwnd = CreateWindowExA(exStyle, className, params.Caption.c_str(), style, x, y, w, h, owner,
+                                nullptr, Instance(), this);
+    if (!hwnd) throw std::runtime_error("Cannot create the main window");
+  }
+
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      auto* self = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+      self->hwnd_ = hwnd;
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      self->hwnd_ = nullptr;
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+    return self->FormMessage(msg, wp, lp);
+  }
+
+  bool ready = false;  // the controls exist
+
+ private:
+  RECT ClientRect() const {
+    RECT r{};
+    if (hwnd_) GetClientRect(hwnd_, &r);
+    return r;
+  }
+  RECT WindowRect() const {
+    RECT r{};
+    if (hwnd_) GetWindowRect(hwnd_, &r);
+    return r;
+  }
+
+  Win32Control* ChildPeer(HWND child) const {
+    for (TControl* c : form_->Controls())
+      if (auto* p = dynamic_cast<Win32Control*>(c->Peer()); p && p->hwnd() == child) return p;
+    return nullptr;
+  }
+
+  HWND FirstInTabOrder() const {
+    TControl* first = nullptr;
+    for (TControl* c : form_->Controls())
+      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
+    return first ? WindowHandle(first) : nullptr;
+  }
+
+  LRESULT FormMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        if (minWidth_ > 0) info->ptMinTrackSize.x = minWidth_;
+        if (minHeight_ > 0) info->ptMinTrackSize.y = minHeight_;
+        return 0;
+      }
+      case WM_SIZE:
+        if (ready && wp != SIZE_MINIMIZED) form_->ClientResized();
+        return 0;
+      case WM_ACTIVATE:
+        // Like a dialog, the window keeps its focused control while it is
+        // inactive; the first activation focuses the first in tab order.
+        if (LOWORD(wp) == WA_INACTIVE) {
+          HWND focus = GetFocus();
+          if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+        } else if (!HIWORD(wp)) {
+          HWND to = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : FirstInTabOrder();
+          if (to) ::SetFocus(to);
+        }
+        return 0;
+      case WM_SYSCOMMAND:
+        // The application window stands for the program on the taskbar:
+        // minimizing the main form minimizes it, which hides the form.
+        if ((wp & 0xFFF0) == SC_MINIMIZE && backend_->AppWindow() &&
+            GetWindow(hwnd_, GW_OWNER) == backend_->AppWindow()) {
+          ShowWindow(backend_->AppWindow(), SW_MINIMIZE);
+          return 0;
+        }
+        break;
+      case WM_COMMAND:
+        if (lp) {
+          if (Win32Control* p = ChildPeer(reinterpret_cast<HWND>(lp))) p->Command(HIWORD(wp));
+          return 0;
+        }
+        break;
+      case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        LRESULT result = 0;
+        if (Win32Control* p = ChildPeer(hdr->hwndFrom); p && p->Notify(hdr, &result)) return result;
+        break;
+      }
+      case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (Win32Control* p = ChildPeer(dis->hwndItem)) {
+          p->DrawItem(dis);
+          return TRUE;
+        }
+        break;
+      }
+      case WM_DESTROY:
+        if (backend_->running_ == form_) PostQuitMessage(0);
+        return 0;
+      default:
+        break;
+    }
+    return DefWindowProcA(hwnd_, msg, wp, lp);
+  }
+
+  TForm* form_;
+  int dpi_;
+  int minWidth_ = 0, minHeight_ = 0;
+  HWND lastFocus_ = nullptr;
+};
+
+HWND WindowHandle(const TControl* control) {
+  auto* peer = control ? dynamic_cast<Win32Control*>(control->Peer()) : nullptr;
+  return peer ? peer->hwnd() : nullptr;
+}
+
+// ---------------------------------------------------------------- backend
+
+namespace {
+int ScaleFor(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 96); }
+}  // namespace
+
+Win32Backend::Win32Backend() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi_ <= 0) dpi_ = 96;
+  SetBackend(this);
+}
+
+Win32Backend::~Win32Backend() {
+  if (appWnd_) DestroyWindow(appWnd_);
+  if (font_) DeleteObject(font_);
+  SetBackend(nullptr);
+}
+
+void Win32Backend::EnsureAppWindow() {
+  if (appWnd_) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Win32Backend::AppWndProc;
+  wc.hInstance = Instance();
+  wc.hIcon = LoadIconA(Instance(), "MAINICON");
+  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+  wc.lpszClassName = kAppWindowClass;
+  RegisterClassExA(&wc);  // fails harmlessly when a first window registered it
+  // No size: only its taskbar button shows, under the application title.
+  appWnd_ = CreateWindowExA(0, kAppWindowClass, appTitle_.c_str(),
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                            0, nullptr, nullptr, Instance(), this);
+  if (!appWnd_) throw std::runtime_error("Cannot create the application window");
+  SetWindowLongPtrA(appWnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+LRESULT CALLBACK Win32Backend::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  HWND main = self && self->running_ ? WindowHandle(self->running_) : nullptr;
+  switch (msg) {
+    case WM_CLOSE:
+      // Close on the taskbar button closes the program's main window.
+      if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WM_QV4_ACTIVATE_MAIN, 0, 0);
+      return 0;
+    case WM_QV4_ACTIVATE_MAIN:
+      if (main && GetActiveWindow() == hwnd && !IsIconic(hwnd)) {
+        HWND to = IsWindowEnabled(main) ? main : GetLastActivePopup(main);
+        if (to && IsWindowVisible(to)) SetActiveWindow(to);
+      }
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+}
+
+void Win32Backend::SetAppTitle(const std::string& title) {
+  appTitle_ = title;
+  if (appWnd_) SetWindowTextA(appWnd_, title.c_str());
+}
+
+void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
+  EnsureAppWindow();
+
+  char className[sizeof params.WinClassName + 1] = {};
+  std::memcpy(className, params.WinClassName, sizeof params.WinClassName);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = &Win32Form::WndProc;
+  wc.hInstance = Instance();
+  wc.hIcon = LoadIconA(Instance(), "MAINICON");
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(form->Color + 1));
+  wc.lpszClassName = className;
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the window class");
+
+  if (!font_)
+    font_ = CreateFontA(-ScaleFor(form->FontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, form->FontName.c_str());
+
+  auto owned = std::make_unique<Win32Form>(this, form, dpi_);
+  Win32Form* formPeer = owned.get();
+  const DWORD style = params.Style ? params.Style : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  formPeer->Create(params, appWnd_, className, style, params.ExStyle | WS_EX_CONTROLPARENT);
+  form->AttachPeer(std::move(owned));
+  HWND parent = formPeer->hwnd();
+  SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  int id = kFirstControlId;
+  std::vector<Win32ListView*> lists;
+  for (TControl* c : form->Controls()) {
+    const int x = ScaleFor(c->Left, dpi_), y = ScaleFor(c->Top, dpi_);
+    const int w = ScaleFor(c->Width, dpi_), h = ScaleFor(c->Height, dpi_);
+    const char* cls;
+    DWORD cstyle = WS_CHILD | WS_VISIBLE, cexStyle = 0;
+    std::unique_ptr<Win32Control> peer;
+    Win32ListView* list = nullptr;
+    if (auto* lv = dynamic_cast<TListView*>(c)) {
+      cls = WC_LISTVIEWA;
+      cstyle |= WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+      cexStyle = WS_EX_CLIENTEDGE;
+      auto p = std::make_unique<Win32ListView>(this, lv);
+      list = p.get();
+      peer = std::move(p);
+    } else if (dynamic_cast<TButton*>(c)) {
+      cls = "BUTTON";
+      cstyle |= WS_TABSTOP | BS_PUSHBUTTON;
+      peer = std::make_unique<Win32Button>(this, c);
+    } else {
+      cls = "STATIC";
+      cstyle |= SS_LEFTNOWORDWRAP;
+      peer = std::make_unique<Win32Label>(this, c);
+    }
+    HWND hwnd = CreateWindowExA(cexStyle, cls, c->Caption().c_str(), cstyle, x, y, w, h, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(),
+                                nullptr);
+    if (!hwnd) throw std::runtime_error("Cannot create a control window");
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    peer->AttachChild(hwnd);
+    if (list) {
+      SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+      list->AddColumns(&ScaleFor, dpi_);
+      lists.push_back(list);
+    }
+    c->AttachPeer(std::move(peer));
+  }
+  formPeer->ready = true;
+  // The lists' first sizing.
+  for (Win32ListView* list : lists) list->Resized();
+}
+
+void Win32Backend::Show(TForm* form) {
+  running_ = form;
+  HWND hwnd = WindowHandle(form);
+  if (appWnd_) ShowWindow(appWnd_, SW_SHOWNOACTIVATE);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(hwnd);
+  UpdateWindow(hwnd);
+}
+
+void Win32Backend::Run(TForm* mainForm) {
+  Show(mainForm);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  running_ = nullptr;
+}
+
+void Win32Backend::ShowErrorBox(const std::string& title, const std::string& text) {
+  HWND owner = nullptr;
+  if (Application && Application->MainForm()) owner = WindowHandle(Application->MainForm());
+  MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+bool Win32Backend::KeyHeld(int virtualKey) const { return GetKeyState(virtualKey) < 0; }
+
+void Win32Backend::Navigate(TForm* form, HWND from, bool backwards) {
+  std::vector<TControl*> order;
+  for (TControl* c : form->Controls()) {
+    HWND h = WindowHandle(c);
+    if (c->TabOrder >= 0 && h && IsWindowVisible(h) && IsWindowEnabled(h)) order.push_back(c);
+  }
+  if (order.empty()) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
+  const int n = static_cast<int>(order.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (WindowHandle(order[i]) == from) at = i;
+  const int next = at < 0 ? 0 : (at + (backwards ? n - 1 : 1)) % n;
+  ::SetFocus(WindowHandle(order[static_cast<size_t>(next)]));
+}

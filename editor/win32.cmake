@@ -1,0 +1,19 @@
+# The Win32 backend of the window layer and the program QV4Controls.exe.
+# Included by editor/CMakeLists.txt in the Windows flavours.
+add_library(qv4_toolkit_win32 STATIC
+  toolkit/win32/win32_backend.cpp
+  toolkit/win32/dc_canvas.cpp
+)
+target_link_libraries(qv4_toolkit_win32 PUBLIC qv4_editor_core comctl32 gdi32 user32)
+
+add_executable(QV4Controls WIN32 QV4Controls.cpp res/QV4Controls.rc)
+target_link_libraries(QV4Controls PRIVATE qv4_toolkit_win32)
+# A GUI program; static, so that only system DLLs lie beside it.
+target_link_options(QV4Controls PRIVATE -mwindows -static)
+set_property(SOURCE res/QV4Controls.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/res/QV4Controls.ico
+  ${CMAKE_CURRENT_SOURCE_DIR}/res/QV4Controls.manifest)
+if(QV4_FLAVOUR STREQUAL win32)
+  # The shipped program carries no symbols.
+  target_link_options(QV4Controls PRIVATE -s)
+endif()
