@@ -1,38 +1,18 @@
-// A stand-in for the game. Its image starts at 0x400000 and a section of its
-// own spans the places the library patches; before the library is loaded
-// they are set up as the game's loader leaves them: code pages
-// execute-read, the import page read-only, the window procedure at
-// 0x454340 (a jump into GameWindowProc below) and ScreenToClient behind the
-// import slot. Then the library is loaded and the game's use of those places
-// is played out on a real window.
+// A stand-in for the game (see game_image.h), with GameWindowProc below as
+// its window procedure. The library is loaded and the game's use of the
+// patched places is played out on a real window.
 //
 // Usage: patch_game_host <width> <height>, the size that the qv4.ini in the
 // current folder should give (1024 768 when it gives none).
-#include "host_check.h"
+#include "game_image.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-__attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[0xC0000] = {1};
-
 namespace {
 
-constexpr uintptr_t kCodePages = 0x454000, kCodeEnd = 0x458000, kImportPage = 0x4B9000;
-// A 64-bit ScreenToClient lies above 4 GiB, out of reach of a 4-byte slot:
-// the slot leads to a jump to it instead, within the game's code.
-constexpr uintptr_t kScreenToClientJump = 0x454400;
-
 using ScreenToClientRoutine = BOOL(WINAPI*)(HWND, LPPOINT);
-
-void PutAbsoluteJump(uintptr_t at, const void* target) {
-  unsigned char code[14] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]; then the target
-  uintptr_t to = reinterpret_cast<uintptr_t>(target);
-  std::memcpy(code + 6, &to, sizeof to);
-  std::memcpy(reinterpret_cast<void*>(at), code, sizeof code);
-}
-
-void Put32(uintptr_t at, uint32_t value) { std::memcpy(reinterpret_cast<void*>(at), &value, 4); }
 
 // What the game's window procedure saw of the last test message.
 struct Seen {
@@ -129,8 +109,7 @@ void CheckMinimized(HWND window) {
 int64_t Truncated(int64_t value, int64_t target, int64_t size) { return value * target / size; }
 
 void CheckScreenToClient(HWND window, int width, int height) {
-  auto convert = reinterpret_cast<ScreenToClientRoutine>(
-      static_cast<uintptr_t>(Read32(kScreenToClientSlot)));
+  auto convert = RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot);
   SetClientSize(window, width, height);
   const POINT clients[] = {{width - 1, height - 1}, {width / 2, height / 2}, {1600, 1200},
                            {-1, -1}, {-2, -2}, {-700, 5}};
@@ -215,26 +194,7 @@ int main(int argc, char** argv) {
   }
   const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
 
-  // The section must span every place, or this is no stand-in.
-  uintptr_t image = reinterpret_cast<uintptr_t>(GameImage);
-  if (image > kCodePages || image + sizeof GameImage < kImportPage + 0x1000) {
-    std::printf("game section at %p does not span 0x454000..0x4BA000\n", GameImage);
-    return 2;
-  }
-
-  // The game as its loader leaves it.
-  PutAbsoluteJump(kHostWindowProc, reinterpret_cast<const void*>(&GameWindowProc));
-  PutAbsoluteJump(kScreenToClientJump, reinterpret_cast<const void*>(&ScreenToClient));
-  Put32(kHeightRow, 480);
-  Put32(kWidthRow, 640);
-  Put32(kWidthRow2, 640);
-  Put32(kHeightRow2, 480);
-  Put32(kWindowProcRow, kHostWindowProc);
-  Put32(kScreenToClientSlot, kScreenToClientJump);
-  DWORD old;
-  VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ, &old);
-  VirtualProtect(reinterpret_cast<void*>(kImportPage), 0x1000, PAGE_READONLY, &old);
-  FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages);
+  if (!PrepareGameImage(GameWindowProc)) return 2;
   const Snapshot before = Take();
   CHECK_EQ(before.code_protection[3], PAGE_EXECUTE_READ);
   CHECK_EQ(before.import_protection, PAGE_READONLY);
@@ -266,7 +226,7 @@ int main(int argc, char** argv) {
 
   // The game sets up its window from the patched places.
   WNDCLASSA wc = {};
-  wc.lpfnWndProc = reinterpret_cast<WNDPROC>(static_cast<uintptr_t>(Read32(kWindowProcRow)));
+  wc.lpfnWndProc = RoutineAt<WNDPROC>(kWindowProcRow);
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "QV4 stand-in";
   CHECK(RegisterClassA(&wc) != 0);
@@ -286,8 +246,7 @@ int main(int argc, char** argv) {
   CheckMouseScaling(window);
   CheckMinimized(window);
   CheckScreenToClient(window, width, height);
-  CheckFailedScreenToClient(reinterpret_cast<ScreenToClientRoutine>(
-      static_cast<uintptr_t>(Read32(kScreenToClientSlot))));
+  CheckFailedScreenToClient(RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot));
 
   // Thread attach and detach, then process detach, leave the game alone.
   HANDLE thread = CreateThread(nullptr, 0, Idle, nullptr, 0, nullptr);

@@ -1,0 +1,58 @@
+// The stand-in game's image: a program linked at 0x400000 with a section of
+// 0xC0000 bytes spans the places the library patches. PrepareGameImage sets
+// them up as the game's loader leaves them: the window procedure at
+// 0x454340 (a jump to the given one), ScreenToClient behind the import slot,
+// the original window size in the four size places, code pages
+// execute-read and the import page read-only.
+#pragma once
+
+#include "host_check.h"
+
+#include <cstring>
+
+__attribute__((section(".game"), used, aligned(4096))) inline unsigned char GameImage[0xC0000] = {1};
+
+constexpr uintptr_t kCodePages = 0x454000, kCodeEnd = 0x458000, kImportPage = 0x4B9000;
+// A 64-bit ScreenToClient lies above 4 GiB, out of reach of a 4-byte slot:
+// the slot leads to a jump to it instead, within the game's code.
+constexpr uintptr_t kScreenToClientJump = 0x454400;
+
+inline void PutAbsoluteJump(uintptr_t at, const void* target) {
+  unsigned char code[14] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]; then the target
+  uintptr_t to = reinterpret_cast<uintptr_t>(target);
+  std::memcpy(code + 6, &to, sizeof to);
+  std::memcpy(reinterpret_cast<void*>(at), code, sizeof code);
+}
+
+inline void Put32(uintptr_t at, uint32_t value) {
+  std::memcpy(reinterpret_cast<void*>(at), &value, 4);
+}
+
+// False when the section does not span the places (no stand-in then).
+inline bool PrepareGameImage(WNDPROC game_window_proc) {
+  uintptr_t image = reinterpret_cast<uintptr_t>(GameImage);
+  if (image > kCodePages || image + sizeof GameImage < kImportPage + 0x1000) {
+    std::printf("game section at %p does not span 0x454000..0x4BA000\n", GameImage);
+    return false;
+  }
+  PutAbsoluteJump(kHostWindowProc, reinterpret_cast<const void*>(game_window_proc));
+  PutAbsoluteJump(kScreenToClientJump, reinterpret_cast<const void*>(&ScreenToClient));
+  Put32(kHeightRow, 480);
+  Put32(kWidthRow, 640);
+  Put32(kWidthRow2, 640);
+  Put32(kHeightRow2, 480);
+  Put32(kWindowProcRow, kHostWindowProc);
+  Put32(kScreenToClientSlot, kScreenToClientJump);
+  DWORD old;
+  VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ, &old);
+  VirtualProtect(reinterpret_cast<void*>(kImportPage), 0x1000, PAGE_READONLY, &old);
+  FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(kCodePages),
+                        kCodeEnd - kCodePages);
+  return true;
+}
+
+// A routine address the game keeps in one of its 4-byte places.
+template <typename Routine>
+Routine RoutineAt(uintptr_t place) {
+  return reinterpret_cast<Routine>(static_cast<uintptr_t>(Read32(place)));
+}
