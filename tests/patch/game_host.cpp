@@ -253,6 +253,13 @@ int main(int argc, char** argv) {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   CheckSame(Take(), after);
+  SetClientSize(window, 800, 600);
+  CHECK_EQ(Deliver(window, WM_MOUSEMOVE, Pack(799, 599)), Pack(639, 479));
+  POINT point = {width - 1, height - 1};
+  ClientToScreen(window, &point);
+  CHECK(RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot)(window, &point));
+  CHECK_EQ(point.x, Truncated(width - 1, 640, width));
+  CHECK_EQ(point.y, Truncated(height - 1, 480, height));
   DestroyWindow(window);
   FreeLibrary(library);
   CheckSame(Take(), after);
