@@ -11,6 +11,14 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// substr without its bounds check, whose throw would drag the exception
+// runtime into the patch library; every caller stays within bounds.
+std::string_view Sub(std::string_view s, size_t pos, size_t n = std::string_view::npos) {
+  if (pos > s.size()) pos = s.size();
+  if (n > s.size() - pos) n = s.size() - pos;
+  return std::string_view(s.data() + pos, n);
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexDigit(char c) {
@@ -30,7 +38,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 }
 
 size_t TextStart(std::string_view text) {
-  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  return Sub(text, 0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
 Line LineAt(std::string_view text, size_t pos) {
@@ -41,7 +49,7 @@ Line LineAt(std::string_view text, size_t pos) {
   line.end = nl == std::string_view::npos ? text.size() : nl;
   if (line.end > pos && text[line.end - 1] == '\r') --line.end;
 
-  std::string_view s = Trim(text.substr(pos, line.end - pos));
+  std::string_view s = Trim(Sub(text, pos, line.end - pos));
   if (s.empty() || s.front() == ';') return line;
   if (s.front() == '[') {
     // Without its "]" the line opens no section: the keys after it stay in
@@ -50,14 +58,14 @@ Line LineAt(std::string_view text, size_t pos) {
     size_t close = s.find(']');
     if (close == std::string_view::npos) return line;
     line.kind = LineKind::Section;
-    line.name = Trim(s.substr(1, close - 1));
+    line.name = Trim(Sub(s, 1, close - 1));
     return line;
   }
   size_t eq = s.find('=');
   if (eq == std::string_view::npos) return line;
   line.kind = LineKind::Key;
-  line.name = Trim(s.substr(0, eq));
-  line.value = Trim(s.substr(eq + 1));
+  line.name = Trim(Sub(s, 0, eq));
+  line.value = Trim(Sub(s, eq + 1));
   return line;
 }
 
@@ -99,7 +107,7 @@ bool FindKey(std::string_view text, std::string_view section, std::string_view k
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
-    return value.substr(1, value.size() - 2);
+    return Sub(value, 1, value.size() - 2);
   return value;
 }
 
@@ -109,13 +117,13 @@ bool ParseNumber(std::string_view s, int32_t* out) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
 
-  std::string_view rest = s.substr(i);
+  std::string_view rest = Sub(s, i);
   size_t prefix = 0;
   if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) prefix = 1;
   else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) prefix = 2;
 
   if (prefix) {
-    std::string_view digits = rest.substr(prefix);
+    std::string_view digits = Sub(rest, prefix);
     if (digits.empty()) return false;
     uint32_t pattern = 0;
     int significant = 0;
