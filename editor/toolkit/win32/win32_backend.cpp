@@ -338,6 +338,7 @@ class Win32Form : public Win32Control, public TFormPeer {
   Win32Form(Win32Backend* backend, TForm* form, int dpi)
       : Win32Control(backend, form), form_(form), dpi_(dpi) {}
   ~Win32Form() override {
+    if (backend_->running_ == form_) backend_->running_ = nullptr;
     if (hwnd_) {
       SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
       DestroyWindow(hwnd_);
@@ -443,9 +444,10 @@ class Win32Form : public Win32Control, public TFormPeer {
         return 0;
       case WM_SYSCOMMAND:
         // The application window stands for the program on the taskbar:
-        // minimizing the main form minimizes it, which hides the form.
+        // minimizing the main form hides it and minimizes that window.
         if ((wp & 0xFFF0) == SC_MINIMIZE && backend_->AppWindow() &&
             GetWindow(hwnd_, GW_OWNER) == backend_->AppWindow()) {
+          ShowWindow(hwnd_, SW_HIDE);
           ShowWindow(backend_->AppWindow(), SW_MINIMIZE);
           return 0;
         }
@@ -539,6 +541,15 @@ LRESULT CALLBACK Win32Backend::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
       // Close on the taskbar button closes the program's main window.
       if (main) PostMessageA(main, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_RESTORE && main && IsIconic(hwnd)) {
+        // Back from the taskbar: the main form shows again.
+        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+        ShowWindow(main, SW_SHOW);
+        SetForegroundWindow(main);
+        return r;
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WM_QV4_ACTIVATE_MAIN, 0, 0);
       return 0;
@@ -641,6 +652,7 @@ void Win32Backend::Show(TForm* form) {
 }
 
 void Win32Backend::Run(TForm* mainForm) {
+  if (!WindowHandle(mainForm)) return;  // closed before the loop began
   Show(mainForm);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
