@@ -49,7 +49,8 @@ click_at() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; sleep 0.5; }
 click_ok() { click_at 169 400; }
 click_cancel() { click_at 240 400; }
 click_clear() { click_at 40 400; }
-click_close_box() { xdotool mousemove $((X + WIDTH - border - 8)) $((Y + border + 8)) click 1; sleep 0.5; }
+# What a window manager's close box sends (there is no window manager here).
+click_close_box() { python3 "$here/close_window.py" "$wid"; sleep 0.5; }
 keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 
 # Waits for the editor to end; false when it is still running.
@@ -71,8 +72,8 @@ if start "$d"; then
   [ -n "$shot" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
   click_ok
   if ended; then
-    expected=$'[Controls]\r\nKey65=66\r\nKey9=13\r\nKey67=68\r\n; a note\r\n[settings]\r\nwidth=800\r\n'
-    if [ "$(cat "$d/qv4.ini")" == "$expected" ]; then pass "keys, OK and the file"; else
+    printf '[Controls]\r\nKey65=66\r\nKey9=13\r\nKey67=68\r\n; a note\r\n[settings]\r\nwidth=800\r\n' > "$work/expected"
+    if cmp -s "$d/qv4.ini" "$work/expected"; then pass "keys, OK and the file"; else
       fail "qv4.ini after OK:"; cat -A "$d/qv4.ini"; fi
     [ -f "$d/qv4lang.ini" ] && pass "caption template written" || fail "no qv4lang.ini"
   else
