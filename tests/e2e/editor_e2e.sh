@@ -106,9 +106,14 @@ chmod 444 "$d/qv4.ini"
 if start "$d"; then
   keys g h
   click_ok
+  # The box is titled with the application title; the window that carries
+  # the taskbar button has that name too, but no size.
   box=""
   for _ in $(seq 20); do
-    box=$(xdotool search --onlyvisible --name '^QV4 Keys Config$' 2>/dev/null | head -n 1)
+    for w in $(xdotool search --onlyvisible --name '^QV4 Keys Config$' 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/BOX_/')"
+      [ "$BOX_WIDTH" -gt 50 ] && [ "$BOX_HEIGHT" -gt 30 ] && box=$w
+    done
     [ -n "$box" ] && break
     sleep 0.25
   done
