@@ -1,11 +1,17 @@
 # GoogleTest: Debian's build natively; built from its sources for mingw.
-# The win32 flavour runs nothing (this machine cannot execute 32-bit code):
-# its tests are static checks of the binaries, registered with add_test.
-if(QV4_FLAVOUR STREQUAL win32)
+# The win32 flavour runs nothing by default (this machine cannot execute
+# 32-bit code): its tests are static checks of the binaries, registered with
+# add_test. Where 32-bit Wine works, QV4_WIN32_RUNTIME_TESTS builds the
+# runtime tests for it as well.
+option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests run under Wine" OFF)
+if(QV4_FLAVOUR STREQUAL win32 AND NOT QV4_WIN32_RUNTIME_TESTS)
   function(qv4_add_test name)
   endfunction()
   return()
 elseif(WIN32)
+  if(QV4_FLAVOUR STREQUAL win32)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+  endif()
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -24,6 +30,9 @@ endif()
 
 # What every test under wine64 gets: a throwaway prefix in the build tree.
 set(QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+if(QV4_FLAVOUR STREQUAL win32)
+  list(APPEND QV4_WINE_ENV "QV4_WINE=wine")
+endif()
 set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 
 # qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN])
@@ -40,11 +49,13 @@ function(qv4_add_test name)
   set(labels ${T_LABELS})
   if(QV4_FLAVOUR STREQUAL win64)
     list(APPEND labels wine)
+  elseif(QV4_FLAVOUR STREQUAL win32)
+    list(APPEND labels wine32)
   else()
     list(APPEND labels ${QV4_FLAVOUR})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300)
-  if(QV4_FLAVOUR STREQUAL win64)
+  if(WIN32)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QV4_WINE_ENV}")
   endif()
 endfunction()
