@@ -1,3 +1,13 @@
+# Adds every subfolder of the current one that has a CMakeLists.txt.
+function(qv4_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${entries})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # GoogleTest: Debian's build natively; built from its sources for mingw.
 # The win32 flavour runs nothing by default (this machine cannot execute
 # 32-bit code): its tests are static checks of the binaries, registered with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "errors.h"
 
@@ -147,6 +148,23 @@ bool TListView::CanChange(TListItem* item, TItemChange change) {
 
 // ---------------------------------------------------------------- TForm
 
+namespace {
+
+// Where a control lies along one axis of a client area of length `extent`:
+// it keeps its distance to each edge it is anchored to; anchored to neither
+// it keeps its place from the near edge.
+std::pair<int, int> AnchoredSpan(int nearDistance, int length, int farDistance, int extent,
+                                 bool toNear, bool toFar) {
+  int from = nearDistance, to = nearDistance + length;
+  if (toFar) {
+    to = extent - farDistance;
+    if (!toNear) from = to - length;
+  }
+  return {from, std::max(from, to)};
+}
+
+}  // namespace
+
 TForm::TForm() : TControl(nullptr) {}
 
 TForm::~TForm() {
@@ -193,36 +211,14 @@ void TForm::CreateHandle() {
 void TForm::ClientResized() {
   if (!peer_) return;
   // Distances to the edges come from the design, scaled to the device.
-  const int designW = DesignClientWidth, designH = DesignClientHeight;
-  const int w = ClientWidth(), h = ClientHeight();
   for (TControl* c : controls_) {
-    const int left = Scale(c->Left), top = Scale(c->Top);
-    const int right = Scale(designW - c->Left - c->Width);
-    const int bottom = Scale(designH - c->Top - c->Height);
-    const int width = Scale(c->Width), height = Scale(c->Height);
-    TRect r;
-    if ((c->Anchors & akLeft) && (c->Anchors & akRight)) {
-      r.Left = left;
-      r.Right = w - right;
-    } else if (c->Anchors & akRight) {
-      r.Right = w - right;
-      r.Left = r.Right - width;
-    } else {
-      r.Left = left;
-      r.Right = left + width;
-    }
-    if ((c->Anchors & akTop) && (c->Anchors & akBottom)) {
-      r.Top = top;
-      r.Bottom = h - bottom;
-    } else if (c->Anchors & akBottom) {
-      r.Bottom = h - bottom;
-      r.Top = r.Bottom - height;
-    } else {
-      r.Top = top;
-      r.Bottom = top + height;
-    }
-    if (r.Right < r.Left) r.Right = r.Left;
-    if (r.Bottom < r.Top) r.Bottom = r.Top;
+    auto [left, right] = AnchoredSpan(Scale(c->Left), Scale(c->Width),
+                                      Scale(DesignClientWidth - c->Left - c->Width), ClientWidth(),
+                                      c->Anchors & akLeft, c->Anchors & akRight);
+    auto [top, bottom] = AnchoredSpan(Scale(c->Top), Scale(c->Height),
+                                      Scale(DesignClientHeight - c->Top - c->Height), ClientHeight(),
+                                      c->Anchors & akTop, c->Anchors & akBottom);
+    const TRect r{left, top, right, bottom};
     if (!(r == c->BoundsRect())) c->SetBoundsRect(r);
   }
 }
