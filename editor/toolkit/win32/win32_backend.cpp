@@ -23,6 +23,18 @@ constexpr int kFirstControlId = 100;
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
+// The program's icon in both sizes the desktop shows, each from its own
+// image in the icon resource, so the small one is not a scaled-down copy.
+void SetClassIcons(WNDCLASSEXA& wc) {
+  const auto load = [](int cx, int cy) {
+    return static_cast<HICON>(LoadImageA(Instance(), "MAINICON", IMAGE_ICON, GetSystemMetrics(cx),
+                                         GetSystemMetrics(cy), LR_DEFAULTCOLOR | LR_SHARED));
+  };
+  wc.hIcon = load(SM_CXICON, SM_CYICON);
+  wc.hIconSm = load(SM_CXSMICON, SM_CYSMICON);
+  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+}
+
 TShiftState ShiftNow() {
   TShiftState s = 0;
   if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
@@ -520,8 +532,7 @@ void Win32Backend::EnsureAppWindow() {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32Backend::AppWndProc;
   wc.hInstance = Instance();
-  wc.hIcon = LoadIconA(Instance(), "MAINICON");
-  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+  SetClassIcons(wc);
   wc.lpszClassName = kAppWindowClass;
   RegisterClassExA(&wc);  // fails harmlessly when a first window registered it
   // No size: only its taskbar button shows, under the application title.
@@ -579,7 +590,7 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = &Win32Form::WndProc;
   wc.hInstance = Instance();
-  wc.hIcon = LoadIconA(Instance(), "MAINICON");
+  SetClassIcons(wc);
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(form->Color + 1));
   wc.lpszClassName = className;
