@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 volatile LRESULT g_sink;
@@ -19,17 +21,6 @@ volatile LRESULT g_sink;
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= 0x200 && message <= 0x209) return lParam ^ static_cast<LPARAM>(wParam);
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 constexpr int kIterations = 20000;
@@ -43,11 +34,6 @@ double Time(Body body) {
   double start = Now();
   for (int i = 0; i < kIterations; ++i) body(i);
   return (Now() - start) * 1e9 / kIterations;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Result {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
+
 #include "file_io.h"
 #include "settings_file.h"
 
@@ -19,22 +21,6 @@ constexpr int kKeys = 255;
 constexpr int kRepeats = 31;
 
 using Map = std::vector<uint8_t>;  // index 1..255
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 std::string KeyName(int k) { return "Key" + std::to_string(k); }
 

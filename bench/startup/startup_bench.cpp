@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench_timing.h"
 
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+namespace {
 
 // Time to an idle window, or a negative value when the program did not get there.
 double TimeToIdle(const std::string& exe) {
@@ -25,22 +18,16 @@ double TimeToIdle(const std::string& exe) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   std::string cmd = "\"" + exe + "\"";
-  LARGE_INTEGER t0, t1;
-  QueryPerformanceCounter(&t0);
+  const double t0 = Now();
   if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return -1;
   DWORD waited = WaitForInputIdle(pi.hProcess, 30000);
-  QueryPerformanceCounter(&t1);
+  const double t1 = Now();
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return waited == 0 ? Seconds(t0, t1) : -1;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return waited == 0 ? t1 - t0 : -1;
 }
 
 }  // namespace
