@@ -146,6 +146,20 @@ class WinEditorTest : public testing::Test {
     Pump();
   }
 
+  // Serves events for a fixed time, busy or not.
+  static void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+
   // A click of the left button; the caller serves it unless pump is set.
   static void Click(HWND hwnd, POINT p, bool pump = true) {
     ClientToScreen(hwnd, &p);
@@ -155,7 +169,12 @@ class WinEditorTest : public testing::Test {
     in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, in, sizeof in[0]);
-    if (pump) Pump();
+    if (!pump) return;
+    // A themed button under the pointer keeps a hover timer going, so the
+    // events never stop: serve the click, then move the pointer away.
+    PumpFor(200);
+    SetCursorPos(0, 0);
+    Pump();
   }
   static POINT Centre(HWND hwnd) {
     RECT r;
@@ -303,6 +322,51 @@ TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
   EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0), lc.right / 2);
   EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0), lc.right - lc.right / 2);
   EXPECT_LT(lc.right, 250);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A player's map: the 26 letters, the 10 digits and F1 to F4, each remapped.
+std::string FortyKeys() {
+  std::vector<int> codes;
+  for (int k = 'A'; k <= 'Z'; ++k) codes.push_back(k);
+  for (int k = '0'; k <= '9'; ++k) codes.push_back(k);
+  for (int k = VK_F1; k <= VK_F4; ++k) codes.push_back(k);
+  std::string ini = "[Controls]\r\n";
+  for (size_t i = 0; i < codes.size(); ++i)
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) + "\r\n";
+  return ini;
+}
+
+TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarWithFortyKeysAndAfterClear) {
+  Start(FortyKeys());
+  ASSERT_EQ(RowCount(), 41);
+  auto check = [&](bool vertical) {
+    const LONG style = GetWindowLongA(List(), GWL_STYLE);
+    EXPECT_EQ((style & WS_VSCROLL) != 0, vertical);
+    EXPECT_EQ(style & WS_HSCROLL, 0) << "a horizontal scroll bar";
+    RECT lc;
+    GetClientRect(List(), &lc);
+    const int w0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
+    const int w1 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_EQ(w0, lc.right / 2);
+    EXPECT_EQ(w0 + w1, lc.right);
+    // The prompt row is selected and wholly in view.
+    const int prompt = RowCount() - 1;
+    EXPECT_EQ(SelectedRow(), prompt);
+    RECT row = RowRect(prompt);
+    EXPECT_GE(row.top, 0);
+    EXPECT_LE(row.bottom, lc.bottom);
+  };
+  {
+    SCOPED_TRACE("forty keys");
+    check(true);
+  }
+  Click(Clear(), Centre(Clear()));
+  ASSERT_EQ(RowCount(), 1);
+  {
+    SCOPED_TRACE("after Clear");
+    check(false);
+  }
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -32,16 +32,23 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   }
 
   void SetBounds(const TRect& r) override {
-    bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
     bounds_ = r;
-    if (resized && list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+    ClientMayHaveChanged();
   }
 
-  void InsertRow(int index) override { selected.insert(selected.begin() + index, false); }
-  void DeleteRow(int index) override { selected.erase(selected.begin() + index); }
+  // Rows come and go before the list knows whether they need a scroll bar.
+  void InsertRow(int index) override {
+    selected.insert(selected.begin() + index, false);
+    ClientMayHaveChanged();
+  }
+  void DeleteRow(int index) override {
+    selected.erase(selected.begin() + index);
+    ClientMayHaveChanged();
+  }
   void DeleteAllRows() override {
     selected.clear();
     top = 0;
+    ClientMayHaveChanged();
   }
   void RowChanged(int) override {}
   bool RowSelected(int index) const override { return selected.at(static_cast<size_t>(index)); }
@@ -58,9 +65,14 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     selected[index] = select;
   }
 
-  int VisibleCount() const {
-    int h = bounds_.Height() - 2 * HeadlessBackend::kListBorder - HeadlessBackend::kHeaderHeight;
-    return std::max(0, h / HeadlessBackend::kRowHeight);
+  // Height of the area under the header where rows show.
+  int RowArea() const {
+    return bounds_.Height() - 2 * HeadlessBackend::kListBorder - HeadlessBackend::kHeaderHeight;
+  }
+  int VisibleCount() const { return std::max(0, RowArea() / HeadlessBackend::kRowHeight); }
+  // As the real list does: a vertical scroll bar once the rows do not fit.
+  bool VertScrollBar() const {
+    return static_cast<int>(selected.size()) * HeadlessBackend::kRowHeight > RowArea();
   }
 
   void MakeRowVisible(int index, bool partialOK) override {
@@ -77,8 +89,10 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   }
   void SetColumnCaption(int, const std::string&) override {}
   int ClientWidth() const override {
-    return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder);
+    const int bar = VertScrollBar() ? HeadlessBackend::kScrollBarWidth : 0;
+    return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder - bar);
   }
+  int ClientHeight() const { return std::max(0, bounds_.Height() - 2 * HeadlessBackend::kListBorder); }
   void HideHorzScrollBar() override { scrollBarHidden = true; }
 
   // Default processing of a key the handler left alone: moving the
@@ -113,7 +127,17 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   bool scrollBarHidden = false;
 
  private:
+  // The list announces every change of its client area, whatever caused it:
+  // a new size, or a scroll bar that came or went.
+  void ClientMayHaveChanged() {
+    const std::pair<int, int> client{ClientWidth(), ClientHeight()};
+    if (client == client_) return;
+    client_ = client;
+    if (list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+  }
+
   TListView* list_;
+  std::pair<int, int> client_{-1, -1};
 };
 
 class HeadlessForm : public HeadlessControl, public TFormPeer {
@@ -236,7 +260,18 @@ bool HeadlessBackend::ScrollBarHidden(TListView* list) const {
   return dynamic_cast<HeadlessListView*>(list->ListPeer())->scrollBarHidden;
 }
 
+bool HeadlessBackend::VertScrollBarShown(TListView* list) const {
+  return dynamic_cast<HeadlessListView*>(list->ListPeer())->VertScrollBar();
+}
+
+bool HeadlessBackend::HorzScrollBarNeeded(TListView* list) const {
+  auto* peer = dynamic_cast<HeadlessListView*>(list->ListPeer());
+  int total = 0;
+  for (int w : peer->widths) total += w;
+  return total > peer->ClientWidth();
+}
+
 std::pair<int, int> HeadlessBackend::VisibleRows(TListView* list) const {
   auto* peer = dynamic_cast<HeadlessListView*>(list->ListPeer());
-  return {peer->top, peer->top + std::max(1, peer->VisibleCount()) - 1};
+  return {peer->top, std::min(list->Count(), peer->top + std::max(1, peer->VisibleCount())) - 1};
 }

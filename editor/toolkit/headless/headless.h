@@ -49,10 +49,15 @@ class HeadlessBackend : public TBackend {
   TControl* FocusedControl() const { return focused_; }
   bool Closed() const { return closed_; }
   bool ScrollBarHidden(TListView* list) const;
+  // Whether the rows need more height than the list has.
+  bool VertScrollBarShown(TListView* list) const;
+  // Whether the columns need more width than the list's client area.
+  bool HorzScrollBarNeeded(TListView* list) const;
   // Rows from first to last that are wholly in view.
   std::pair<int, int> VisibleRows(TListView* list) const;
   static constexpr int kRowHeight = 14;
   static constexpr int kHeaderHeight = 17;
+  static constexpr int kScrollBarWidth = 17;
 
  private:
   friend class HeadlessControl;

@@ -17,6 +17,8 @@ constexpr UINT WM_QV4_EXIT = WM_APP + 1;
 // Sent to the application window when it was activated: passes the
 // activation on to the main form (or its modal box).
 constexpr UINT WM_QV4_ACTIVATE_MAIN = WM_APP + 2;
+// Posted to a list whose client area changed: runs OnResize.
+constexpr UINT WM_QV4_RESIZE = WM_APP + 3;
 // Control IDs start above IDOK and IDCANCEL, which the platform sends for
 // Enter and Esc in dialogs.
 constexpr int kFirstControlId = 100;
@@ -235,9 +237,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     }
   }
 
+  // Runs OnResize whenever the client area changed: a new outer size, or a
+  // scroll bar that came or went. The handler's own changes may bring it
+  // back here; it sets the same widths then, so this settles.
   void Resized() {
     RECT r{};
-    GetWindowRect(hwnd_, &r);
+    GetClientRect(hwnd_, &r);
     const SIZE size{r.right - r.left, r.bottom - r.top};
     if (size.cx == size_.cx && size.cy == size_.cy) return;
     size_ = size;
@@ -322,9 +327,19 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         return 0;
       case WM_SIZE: {
         LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
-        Resized();
+        // Scroll bars come and go while the list is in the middle of its
+        // own work, which it does not expect to be entered again: the
+        // handler runs once that work is done.
+        if (!resizePending_) {
+          resizePending_ = true;
+          PostMessageA(hwnd_, WM_QV4_RESIZE, 0, 0);
+        }
         return r;
       }
+      case WM_QV4_RESIZE:
+        resizePending_ = false;
+        Resized();
+        return 0;
       default:
         break;
     }
@@ -342,6 +357,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
 
   TListView* list_;
   SIZE size_{-1, -1};
+  bool resizePending_ = false;
   std::bitset<256> taken_;
 };
 
