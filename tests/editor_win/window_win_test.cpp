@@ -558,6 +558,37 @@ TEST_F(WinEditorTest, AltThenF4IsCapturedAndTheWindowStays) {
   EXPECT_EQ(CaptureKey, 'Q');
 }
 
+// ---------------------------------------------------------------- key names
+
+TEST(OsKeyNameTest, NamesComeFromTheKeyboardLayoutByScanCode) {
+  // The US layout; the scan codes of a US keyboard are read here from a
+  // table, and the names through the wide-character call, so that neither
+  // comes from the code under test.
+  HKL us = LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);
+  ASSERT_NE(us, nullptr);
+  const struct {
+    uint8_t code;
+    UINT scan;
+  } keys[] = {{VK_SHIFT, 0x2A}, {VK_OEM_1, 0x27}, {VK_OEM_COMMA, 0x33}, {VK_OEM_7, 0x28},
+              {VK_OEM_2, 0x35}, {VK_CAPITAL, 0x3A}};
+  std::vector<std::string> seen;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(static_cast<int>(k.code));
+    ASSERT_EQ(MapVirtualKeyExW(k.code, MAPVK_VK_TO_VSC, us), k.scan);
+    wchar_t wide[256] = {};
+    ASSERT_GT(GetKeyNameTextW(static_cast<LONG>(k.scan << 16), wide, 256), 0);
+    char name[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, name, sizeof name, nullptr, nullptr);
+    EXPECT_EQ(OsKeyName(k.code), name);
+    EXPECT_EQ(KeyName(k.code), name);
+    for (const auto& other : seen) EXPECT_NE(other, name) << "two keys, one name";
+    seen.push_back(name);
+  }
+  // A code without a scan code has no name.
+  EXPECT_EQ(MapVirtualKeyExW(0x07, MAPVK_VK_TO_VSC, us), 0u);
+  EXPECT_EQ(OsKeyName(0x07), "");
+}
+
 // ---------------------------------------------------------------- closing
 
 TEST_F(WinEditorTest, EveryWayOfClosingEndsTheLoopAndOnlyOkSaves) {
