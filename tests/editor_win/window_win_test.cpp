@@ -392,6 +392,90 @@ TEST_F(WinEditorTest, WindowCannotBecomeSmallerThanTheDesignMinimum) {
   }
 }
 
+// What the window looks like, in device pixels.
+struct Look {
+  RECT window, client;
+  std::vector<RECT> controls;
+  std::vector<LONG> fontHeights;
+  int column0, column1, listClient;
+  POINT minTrack;
+  bool operator==(const Look& o) const {
+    auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
+    if (!same(window, o.window) || !same(client, o.client) || controls.size() != o.controls.size())
+      return false;
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (!same(controls[i], o.controls[i])) return false;
+    return fontHeights == o.fontHeights && column0 == o.column0 && column1 == o.column1 &&
+           listClient == o.listClient && minTrack.x == o.minTrack.x && minTrack.y == o.minTrack.y;
+  }
+};
+
+TEST_F(WinEditorTest, DpiChangeScalesEverythingAndComesBackExactly) {
+  Start(kTwoRows);
+  if (Form1->Scale(96) != 96) GTEST_SKIP() << "the system is not at 96 dpi";
+  auto look = [&] {
+    Look l{};
+    GetWindowRect(Main(), &l.window);
+    GetClientRect(Main(), &l.client);
+    for (TControl* c : Form1->Controls()) {
+      l.controls.push_back(ClientRectIn(WindowHandle(c), Main()));
+      LOGFONTA font{};
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(WindowHandle(c), WM_GETFONT, 0, 0)), sizeof font, &font);
+      l.fontHeights.push_back(font.lfHeight);
+    }
+    l.column0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
+    l.column1 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0));
+    RECT lc;
+    GetClientRect(List(), &lc);
+    l.listClient = lc.right;
+    MINMAXINFO info{};
+    SendMessageA(Main(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    l.minTrack = info.ptMinTrackSize;
+    return l;
+  };
+  auto changeTo = [&](int dpi, RECT suggested) {
+    SendMessageA(Main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    Pump();
+  };
+  const Look at96 = look();
+  const int frameWidth = (at96.window.right - at96.window.left) - at96.client.right;
+  const int frameHeight = (at96.window.bottom - at96.window.top) - at96.client.bottom;
+
+  // As the system suggests it: the client area scaled, the frame kept.
+  const auto at = [](int design) { return MulDiv(design, 144, 96); };
+  RECT suggested = at96.window;
+  suggested.right = suggested.left + at(281) + frameWidth;
+  suggested.bottom = suggested.top + at(421) + frameHeight;
+  changeTo(144, suggested);
+  const Look at144 = look();
+  EXPECT_TRUE(EqualRect(&at144.window, &suggested));
+  EXPECT_EQ(at144.client.right, at(281));
+  EXPECT_EQ(at144.client.bottom, at(421));
+  EXPECT_EQ(Form1->Scale(281), at(281));
+  for (LONG h : at144.fontHeights) EXPECT_EQ(h, -at(11));
+  // The list keeps its scaled distances to all four edges, the buttons to
+  // the bottom.
+  const RECT list = ClientRectIn(List(), Main());
+  EXPECT_EQ(list.left, at(8));
+  EXPECT_EQ(list.top, at(8));
+  EXPECT_EQ(list.right, at144.client.right - at(8));
+  EXPECT_EQ(list.bottom, at144.client.bottom - at(58));
+  const RECT cancel = ClientRectIn(Cancel(), Main());
+  EXPECT_EQ(cancel.right - cancel.left, at(65));
+  EXPECT_EQ(cancel.bottom, at144.client.bottom - at(8));
+  EXPECT_EQ(at144.column0, at144.listClient / 2);
+  EXPECT_EQ(at144.column0 + at144.column1, at144.listClient);
+  EXPECT_EQ(at144.minTrack.x, at(223) + frameWidth);
+  EXPECT_EQ(at144.minTrack.y, at(85) + frameHeight);
+
+  changeTo(96, at96.window);
+  EXPECT_TRUE(look() == at96) << "back at 96 dpi, the window is as before";
+  // Rows still paint and keys still reach the list.
+  Tap('A');
+  EXPECT_EQ(CaptureKey, 'A');
+  EXPECT_TRUE(boxes.empty());
+}
+
 // ---------------------------------------------------------------- keys
 
 TEST_F(WinEditorTest, CaptureFlowsWithRealKeys) {

@@ -37,6 +37,16 @@ void SetClassIcons(WNDCLASSEXA& wc) {
   if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
 }
 
+// The DPI of the monitor a window is on, where the system knows it per
+// monitor (Windows 10 and later); 0 elsewhere. Looked up at run time, so
+// the program still starts on older systems.
+UINT WindowDpi(HWND hwnd) {
+  using Fn = UINT(WINAPI*)(HWND);
+  static const Fn fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  return fn ? fn(hwnd) : 0;
+}
+
 TShiftState ShiftNow() {
   TShiftState s = 0;
   if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
@@ -372,6 +382,13 @@ class Win32Form : public Win32Control, public TFormPeer {
       DestroyWindow(hwnd_);
       hwnd_ = nullptr;
     }
+    if (font_) DeleteObject(font_);
+  }
+
+  // The font of the window and all its controls, at the window's DPI.
+  HFONT Font() {
+    if (!font_) font_ = MakeFont();
+    return font_;
   }
 
   int ClientWidth() const override { return ClientRect().right; }
@@ -384,11 +401,15 @@ class Win32Form : public Win32Control, public TFormPeer {
     RECT r = WindowRect();
     return r.bottom - r.top;
   }
+  // Kept as the client area it leaves, at the DPI of the moment, so that it
+  // follows the window to a monitor with another DPI and back exactly.
   void SetMinWindowSize(int width, int height) override {
-    minWidth_ = width;
-    minHeight_ = height;
+    minClientWidth_ = width - (WindowWidth() - ClientWidth());
+    minClientHeight_ = height - (WindowHeight() - ClientHeight());
+    minDpi_ = dpi_;
   }
   int Scale(int designPixels) const override { return MulDiv(designPixels, dpi_, 96); }
+  int Dpi() const { return dpi_; }
   void Close() override {
     if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
   }
@@ -403,6 +424,16 @@ class Win32Form : public Win32Control, public TFormPeer {
     HWND hwnd = CreateWindowExA(exStyle, className, params.Caption.c_str(), style, x, y, w, h, owner,
                                 nullptr, Instance(), this);
     if (!hwnd) throw std::runtime_error("Cannot create the main window");
+    // The monitor may have another DPI than the system's: size the window
+    // for it before the controls are made.
+    const int dpi = static_cast<int>(WindowDpi(hwnd));
+    if (dpi > 0 && dpi != dpi_) {
+      dpi_ = dpi;
+      const int fw = WindowWidth() - ClientWidth(), fh = WindowHeight() - ClientHeight();
+      const int cw = Scale(params.Width) + fw, ch = Scale(params.Height) + fh;
+      SetWindowPos(hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - cw) / 2,
+                   (GetSystemMetrics(SM_CYSCREEN) - ch) / 2, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -435,6 +466,31 @@ class Win32Form : public Win32Control, public TFormPeer {
     return r;
   }
 
+  HFONT MakeFont() const {
+    return CreateFontA(-Scale(form_->FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, form_->FontName.c_str());
+  }
+
+  // The window moved to a monitor with another DPI (or that monitor's DPI
+  // changed): font, layout and minimum size follow, and the window takes
+  // the rectangle the system suggests.
+  void DpiChanged(int dpi, const RECT& suggested) {
+    if (dpi > 0 && dpi != dpi_) {
+      dpi_ = dpi;
+      HFONT old = font_;
+      font_ = MakeFont();
+      SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      for (TControl* c : form_->Controls())
+        if (HWND h = WindowHandle(c)) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+      if (old) DeleteObject(old);
+    }
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The client area may have kept its size; the layout still changed.
+    form_->ClientResized();
+  }
+
   Win32Control* ChildPeer(HWND child) const {
     for (TControl* c : form_->Controls())
       if (auto* p = dynamic_cast<Win32Control*>(c->Peer()); p && p->hwnd() == child) return p;
@@ -451,11 +507,15 @@ class Win32Form : public Win32Control, public TFormPeer {
   LRESULT FormMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
       case WM_GETMINMAXINFO: {
+        if (minDpi_ == 0) return 0;
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        if (minWidth_ > 0) info->ptMinTrackSize.x = minWidth_;
-        if (minHeight_ > 0) info->ptMinTrackSize.y = minHeight_;
+        info->ptMinTrackSize.x = MulDiv(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
+        info->ptMinTrackSize.y = MulDiv(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
         return 0;
       }
+      case WM_DPICHANGED:
+        DpiChanged(LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return 0;
       case WM_SIZE:
         if (ready && wp != SIZE_MINIMIZED) form_->ClientResized();
         return 0;
@@ -511,7 +571,8 @@ class Win32Form : public Win32Control, public TFormPeer {
 
   TForm* form_;
   int dpi_;
-  int minWidth_ = 0, minHeight_ = 0;
+  HFONT font_ = nullptr;
+  int minClientWidth_ = 0, minClientHeight_ = 0, minDpi_ = 0;
   HWND lastFocus_ = nullptr;
 };
 
@@ -538,7 +599,6 @@ Win32Backend::Win32Backend() {
 
 Win32Backend::~Win32Backend() {
   if (appWnd_) DestroyWindow(appWnd_);
-  if (font_) DeleteObject(font_);
   SetBackend(nullptr);
 }
 
@@ -613,24 +673,21 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw std::runtime_error("Cannot register the window class");
 
-  if (!font_)
-    font_ = CreateFontA(-ScaleFor(form->FontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, form->FontName.c_str());
-
   auto owned = std::make_unique<Win32Form>(this, form, dpi_);
   Win32Form* formPeer = owned.get();
   const DWORD style = params.Style ? params.Style : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   formPeer->Create(params, appWnd_, className, style, params.ExStyle | WS_EX_CONTROLPARENT);
   form->AttachPeer(std::move(owned));
   HWND parent = formPeer->hwnd();
-  SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  HFONT font = formPeer->Font();
+  const int dpi = formPeer->Dpi();
+  SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   int id = kFirstControlId;
   std::vector<Win32ListView*> lists;
   for (TControl* c : form->Controls()) {
-    const int x = ScaleFor(c->Left, dpi_), y = ScaleFor(c->Top, dpi_);
-    const int w = ScaleFor(c->Width, dpi_), h = ScaleFor(c->Height, dpi_);
+    const int x = ScaleFor(c->Left, dpi), y = ScaleFor(c->Top, dpi);
+    const int w = ScaleFor(c->Width, dpi), h = ScaleFor(c->Height, dpi);
     const char* cls;
     DWORD cstyle = WS_CHILD | WS_VISIBLE, cexStyle = 0;
     std::unique_ptr<Win32Control> peer;
@@ -655,11 +712,11 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(),
                                 nullptr);
     if (!hwnd) throw std::runtime_error("Cannot create a control window");
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     peer->AttachChild(hwnd);
     if (list) {
       SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      list->AddColumns(&ScaleFor, dpi_);
+      list->AddColumns(&ScaleFor, dpi);
       lists.push_back(list);
     }
     c->AttachPeer(std::move(peer));

@@ -41,7 +41,7 @@ class Win32Backend : public TBackend {
 
   // The window that owns the main form; its text is the application title.
   HWND AppWindow() const { return appWnd_; }
-  // Pixels per inch of the screen the layout is scaled for.
+  // Pixels per inch of the system; a window follows the DPI of its monitor.
   int Dpi() const { return dpi_; }
 
   // Moves the focus to the next control of the form in tab order, or the
@@ -54,7 +54,6 @@ class Win32Backend : public TBackend {
   static LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   HWND appWnd_ = nullptr;
-  HFONT font_ = nullptr;
   int dpi_ = 96;
   std::string appTitle_;
   TForm* running_ = nullptr;  // the form whose closing ends Run
