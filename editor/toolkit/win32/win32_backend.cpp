@@ -212,6 +212,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     SendMessageA(hwnd_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
   }
   void MakeRowVisible(int index, bool partialOK) override {
+    if (building_) {
+      // The list cannot scroll before it shows: it scrolls once it does.
+      visibleRow_ = index;
+      visiblePartialOK_ = partialOK;
+      return;
+    }
     SendMessageA(hwnd_, LVM_ENSUREVISIBLE, index, partialOK ? TRUE : FALSE);
   }
   int ColumnWidth(int i) const override {
@@ -250,6 +256,24 @@ class Win32ListView : public Win32Control, public TListViewPeer {
   // Runs OnResize whenever the client area changed: a new outer size, or a
   // scroll bar that came or went. The handler's own changes may bring it
   // back here; it sets the same widths then, so this settles.
+  // Until the window is first shown the list neither paints nor sizes its
+  // scroll bars: the rows of the start-up go in at the cost of the data.
+  void BeginFirstBuild() {
+    building_ = true;
+    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  }
+  // Before the window shows: scroll bars, the column split that follows
+  // them and the row last asked to be in view, all while nothing paints.
+  void EndFirstBuild() {
+    if (!building_) return;
+    building_ = false;
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    if (resizePending_) Resized();
+    if (visibleRow_ >= 0 && visibleRow_ < list_->Count())
+      SendMessageA(hwnd_, LVM_ENSUREVISIBLE, visibleRow_, visiblePartialOK_ ? TRUE : FALSE);
+    visibleRow_ = -1;
+  }
+
   void Resized() {
     RECT r{};
     GetClientRect(hwnd_, &r);
@@ -368,6 +392,9 @@ class Win32ListView : public Win32Control, public TListViewPeer {
   TListView* list_;
   SIZE size_{-1, -1};
   bool resizePending_ = false;
+  bool building_ = false;
+  int visibleRow_ = -1;
+  bool visiblePartialOK_ = false;
   std::bitset<256> taken_;
 };
 
@@ -723,12 +750,17 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   }
   formPeer->ready = true;
   // The lists' first sizing.
-  for (Win32ListView* list : lists) list->Resized();
+  for (Win32ListView* list : lists) {
+    list->Resized();
+    list->BeginFirstBuild();
+  }
 }
 
 void Win32Backend::Show(TForm* form) {
   running_ = form;
   HWND hwnd = WindowHandle(form);
+  for (TControl* c : form->Controls())
+    if (auto* list = dynamic_cast<Win32ListView*>(c->Peer())) list->EndFirstBuild();
   if (appWnd_) ShowWindow(appWnd_, SW_SHOWNOACTIVATE);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   SetForegroundWindow(hwnd);
