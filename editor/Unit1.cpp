@@ -219,7 +219,7 @@ void TForm1::ListView1KeyDown(TObject*, uint16_t& Key, TShiftState) {
 
 void TForm1::ListView1Exit(TObject*) {
   // Tab moved the focus away: take it back and treat the press as key 9.
-  if (Backend().KeyHeld(kVkTab)) {
+  if (KeyHeld(kVkTab)) {
     ListView1->SetFocus();
     uint16_t key = kVkTab;
     ListView1KeyDown(ListView1, key, 0);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "backend.h"
 #include "errors.h"
 
 TApplication* Application = nullptr;
@@ -247,6 +248,8 @@ void TApplication::ShowException(const std::exception& e) {
   const auto* ex = dynamic_cast<const Exception*>(&e);
   Backend().ShowErrorBox(title_, ErrorBoxText(ex ? ex->Message() : std::string(e.what())));
 }
+
+bool KeyHeld(int virtualKey) { return Backend().KeyHeld(virtualKey); }
 
 std::string ErrorBoxText(const std::string& message) {
   std::string text = message;

@@ -2,10 +2,11 @@
 // the form library the editor was designed on (application, form, list view,
 // button, label, canvas), keeping only what the editor uses.
 //
-// The common part (this header, toolkit.cpp) holds what both backends share:
-// rows and their texts, events, anchored layout, error dispatch. A backend
-// supplies the platform side through the Peer interfaces at the end of this
-// file: win32/ on real windows, headless/ in memory for native tests.
+// This header is what the editor sees. The common part (toolkit.cpp) holds
+// what both backends share: rows and their texts, events, anchored layout,
+// error dispatch. A backend supplies the platform side through the
+// interfaces of backend.h: win32/ on real windows, headless/ in memory for
+// native tests.
 #pragma once
 
 #include <cstdint>
@@ -336,61 +337,5 @@ extern TApplication* Application;
 // character sorts after ".".
 std::string ErrorBoxText(const std::string& message);
 
-// ---------------------------------------------------------------- backend
-
-class TControlPeer {
- public:
-  virtual ~TControlPeer() = default;
-  virtual void SetText(const std::string& text) = 0;
-  virtual void SetBounds(const TRect& r) = 0;
-  virtual void SetFocus() = 0;
-  virtual bool Focused() const = 0;
-};
-
-class TListViewPeer : public virtual TControlPeer {
- public:
-  virtual void InsertRow(int index) = 0;
-  virtual void DeleteRow(int index) = 0;
-  virtual void DeleteAllRows() = 0;
-  virtual void RowChanged(int index) = 0;  // repaint
-  virtual bool RowSelected(int index) const = 0;
-  // Goes through TListView::CanChange for every row whose state changes.
-  virtual void SelectRow(int index, bool selected) = 0;
-  virtual void MakeRowVisible(int index, bool partialOK) = 0;
-  virtual int ColumnWidth(int i) const = 0;
-  virtual void SetColumnWidth(int i, int width) = 0;
-  virtual void SetColumnCaption(int i, const std::string& text) = 0;
-  virtual int ClientWidth() const = 0;
-  virtual void HideHorzScrollBar() = 0;
-};
-
-class TFormPeer : public virtual TControlPeer {
- public:
-  virtual int ClientWidth() const = 0;
-  virtual int ClientHeight() const = 0;
-  virtual int WindowWidth() const = 0;
-  virtual int WindowHeight() const = 0;
-  virtual void SetMinWindowSize(int width, int height) = 0;
-  virtual int Scale(int designPixels) const = 0;
-  virtual void Close() = 0;
-};
-
-// One backend per program: it makes the peers, runs the loop and shows
-// the error box.
-class TBackend {
- public:
-  virtual ~TBackend() = default;
-  virtual void SetAppTitle(const std::string& title) = 0;
-  // Makes the form's window and the windows of all its controls, in the
-  // order they were made; the backend calls OnResize of each list view
-  // once it has its first size.
-  virtual void CreateWindows(TForm* form, const TCreateParams& params) = 0;
-  virtual void Run(TForm* mainForm) = 0;
-  virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
-  // Whether the key is down as of the key messages taken in so far.
-  virtual bool KeyHeld(int virtualKey) const = 0;
-};
-
-// The backend in use; set once by the program or the test before any form.
-TBackend& Backend();
-void SetBackend(TBackend* backend);
+// Whether the key is down as of the key messages taken in so far.
+bool KeyHeld(int virtualKey);

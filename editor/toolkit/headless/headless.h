@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../toolkit.h"
+#include "backend.h"
 
 class HeadlessBackend : public TBackend {
  public:

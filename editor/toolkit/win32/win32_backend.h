@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../toolkit.h"
+#include "backend.h"
 
 // A canvas over a device context. Colours are system colours by role.
 class DCCanvas : public TCanvas {
