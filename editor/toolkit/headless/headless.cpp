@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kVkTab = 9, kVkReturn = 13, kVkSpace = 32, kVkShift = 16, kVkControl = 17,
-              kVkMenu = 18;
-
-}  // namespace
+#include "key_codes.h"
 
 class HeadlessControl : public virtual TControlPeer {
  public:
@@ -104,10 +99,10 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     if (current == n) current = 0;
     int target = -1;
     switch (vk) {
-      case 38: case 33: target = std::max(0, current - 1); break;  // Up, PgUp
-      case 40: case 34: target = std::min(n - 1, current + 1); break;  // Down, PgDn
-      case 36: target = 0; break;  // Home
-      case 35: target = n - 1; break;  // End
+      case kVkUp: case kVkPrior: target = std::max(0, current - 1); break;
+      case kVkDown: case kVkNext: target = std::min(n - 1, current + 1); break;
+      case kVkHome: target = 0; break;
+      case kVkEnd: target = n - 1; break;
       default:
         // Search by typed letter.
         for (int i = 0; i < n; ++i) {
