@@ -42,7 +42,8 @@ class TFormPeer : public virtual TControlPeer {
   virtual int WindowWidth() const = 0;
   virtual int WindowHeight() const = 0;
   virtual void SetMinWindowSize(int width, int height) = 0;
-  virtual int Scale(int designPixels) const = 0;
+  // Pixels per inch the window is laid out for.
+  virtual int Dpi() const = 0;
   virtual void Close() = 0;
 };
 

@@ -37,6 +37,12 @@ using TAnchors = unsigned;
 
 using TOwnerDrawState = unsigned;
 
+// Sizes of the design are in pixels at this density.
+constexpr int kDesignDpi = 96;
+// The one scaling rule: a length at `fromDpi` in pixels at `toDpi`, rounded
+// to the nearest pixel (halves away from zero).
+int ScalePixels(int pixels, int toDpi, int fromDpi = kDesignDpi);
+
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
   int Width() const { return Right - Left; }
@@ -181,7 +187,7 @@ class TListItem {
 
 struct TListColumn {
   std::string Caption;
-  int Width = 50;
+  int Width = 50;  // design pixels; the live width is ColumnWidth()
 };
 
 using TLVChangingEvent =
@@ -203,7 +209,7 @@ class TListView : public TControl {
   void Delete(int i);
   void Clear();
 
-  // ----- columns (design values before the window exists, live after)
+  // ----- columns: the design, then live widths once the window exists
   std::vector<TListColumn> Columns;
   int ColumnWidth(int i) const;
   void SetColumnWidth(int i, int width);
@@ -267,6 +273,13 @@ class TForm : public TControl {
   void SetMinWindowSize(int width, int height);
   // A design length in device pixels.
   int Scale(int designPixels) const;
+  // Where the control lies in the client area of the moment: its design
+  // bounds scaled, kept at their distances to the edges it is anchored to.
+  // The same for the control's creation and every later layout.
+  TRect ControlBounds(const TControl* c) const;
+  // Controls that take the focus, in tab order (equal orders in the order
+  // the controls were made).
+  std::vector<TControl*> TabList() const;
 
   void Close();
   TNotifyEvent OnCreate;

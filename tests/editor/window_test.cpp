@@ -132,6 +132,22 @@ TEST_F(WindowTest, ColumnsFollowTheScrollBarAsCapturesAddAndRemoveRows) {
   ExpectConsistent();
 }
 
+TEST(ScalePixels, RoundsToTheNearestPixelAndComesBack) {
+  const struct {
+    int pixels, to, from, scaled;
+  } cases[] = {
+      {281, 144, 96, 422},  // 421.5: halves away from zero, as MulDiv
+      {11, 144, 96, 17},    // the font at 150 %
+      {355, 120, 96, 444},  // 443.75
+      {8, 120, 96, 10},
+      {335, 96, 144, 223},  // back from 144 dpi
+      {-3, 144, 96, -5},    // -4.5
+      {223, 96, 96, 223},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScalePixels(c.pixels, c.to, c.from), c.scaled) << c.pixels << " at " << c.to;
+}
+
 TEST(ErrorBoxText, AFullStopFollowsLettersButNotPunctuation) {
   const struct {
     const char* message;

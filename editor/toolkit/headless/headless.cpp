@@ -23,7 +23,7 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
  public:
   HeadlessListView(HeadlessBackend* backend, TListView* list)
       : HeadlessControl(backend, list), list_(list) {
-    for (const auto& c : list->Columns) widths.push_back(c.Width);
+    for (const auto& c : list->Columns) widths.push_back(list->Owner()->Scale(c.Width));
   }
 
   void SetBounds(const TRect& r) override {
@@ -147,7 +147,7 @@ class HeadlessForm : public HeadlessControl, public TFormPeer {
     minWidth_ = width;
     minHeight_ = height;
   }
-  int Scale(int designPixels) const override { return designPixels; }
+  int Dpi() const override { return kDesignDpi; }
   void Close() override { backend_->closed_ = true; }
 
   void Resize(int clientWidth, int clientHeight) {
@@ -173,7 +173,7 @@ void HeadlessBackend::CreateWindows(TForm* form, const TCreateParams& params) {
       c->AttachPeer(std::make_unique<HeadlessListView>(this, list));
     else
       c->AttachPeer(std::make_unique<HeadlessControl>(this, c));
-    c->SetBoundsRect(TRect{c->Left, c->Top, c->Left + c->Width, c->Top + c->Height});
+    c->SetBoundsRect(form->ControlBounds(c));
   }
 }
 
@@ -181,10 +181,8 @@ void HeadlessBackend::Run(TForm*) {
   shown = true;
   // On first activation the first control in tab order takes the focus.
   if (!focused_ && form_) {
-    TControl* first = nullptr;
-    for (TControl* c : form_->Controls())
-      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
-    if (first) MoveFocus(first);
+    const auto order = form_->TabList();
+    if (!order.empty()) MoveFocus(order.front());
   }
 }
 
@@ -201,12 +199,8 @@ void HeadlessBackend::MoveFocus(TControl* to) {
 }
 
 void HeadlessBackend::Navigate(bool backwards) {
-  std::vector<TControl*> order;
-  for (TControl* c : form_->Controls())
-    if (c->TabOrder >= 0) order.push_back(c);
+  const std::vector<TControl*> order = form_->TabList();
   if (order.empty()) return;
-  std::sort(order.begin(), order.end(),
-            [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
   int n = static_cast<int>(order.size());
   int at = static_cast<int>(std::find(order.begin(), order.end(), focused_) - order.begin());
   int next = at == n ? 0 : (at + (backwards ? n - 1 : 1)) % n;

@@ -242,12 +242,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     if (hwnd_) ShowScrollBar(hwnd_, SB_HORZ, FALSE);
   }
 
-  void AddColumns(int (*scale)(int, int), int dpi) {
+  void AddColumns() {
     for (size_t i = 0; i < list_->Columns.size(); ++i) {
       LVCOLUMNA column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
       column.pszText = const_cast<char*>(list_->Columns[i].Caption.c_str());
-      column.cx = scale(list_->Columns[i].Width, dpi);
+      column.cx = list_->Owner()->Scale(list_->Columns[i].Width);
       column.iSubItem = static_cast<int>(i);
       SendMessageA(hwnd_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
@@ -435,8 +435,8 @@ class Win32Form : public Win32Control, public TFormPeer {
     minClientHeight_ = height - (WindowHeight() - ClientHeight());
     minDpi_ = dpi_;
   }
-  int Scale(int designPixels) const override { return MulDiv(designPixels, dpi_, 96); }
-  int Dpi() const { return dpi_; }
+  int Dpi() const override { return dpi_; }
+  int Scale(int designPixels) const { return ScalePixels(designPixels, dpi_); }
   void Close() override {
     if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
   }
@@ -525,10 +525,8 @@ class Win32Form : public Win32Control, public TFormPeer {
   }
 
   HWND FirstInTabOrder() const {
-    TControl* first = nullptr;
-    for (TControl* c : form_->Controls())
-      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
-    return first ? WindowHandle(first) : nullptr;
+    const auto order = form_->TabList();
+    return order.empty() ? nullptr : WindowHandle(order.front());
   }
 
   LRESULT FormMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -536,8 +534,8 @@ class Win32Form : public Win32Control, public TFormPeer {
       case WM_GETMINMAXINFO: {
         if (minDpi_ == 0) return 0;
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize.x = MulDiv(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
-        info->ptMinTrackSize.y = MulDiv(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
+        info->ptMinTrackSize.x = ScalePixels(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
+        info->ptMinTrackSize.y = ScalePixels(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
         return 0;
       }
       case WM_DPICHANGED:
@@ -609,10 +607,6 @@ HWND WindowHandle(const TControl* control) {
 }
 
 // ---------------------------------------------------------------- backend
-
-namespace {
-int ScaleFor(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 96); }
-}  // namespace
 
 Win32Backend::Win32Backend() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -707,14 +701,13 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   form->AttachPeer(std::move(owned));
   HWND parent = formPeer->hwnd();
   HFONT font = formPeer->Font();
-  const int dpi = formPeer->Dpi();
   SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   int id = kFirstControlId;
   std::vector<Win32ListView*> lists;
   for (TControl* c : form->Controls()) {
-    const int x = ScaleFor(c->Left, dpi), y = ScaleFor(c->Top, dpi);
-    const int w = ScaleFor(c->Width, dpi), h = ScaleFor(c->Height, dpi);
+    const TRect r = form->ControlBounds(c);
+    const int x = r.Left, y = r.Top, w = r.Width(), h = r.Height();
     const char* cls;
     DWORD cstyle = WS_CHILD | WS_VISIBLE, cexStyle = 0;
     std::unique_ptr<Win32Control> peer;
@@ -743,7 +736,7 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
     peer->AttachChild(hwnd);
     if (list) {
       SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      list->AddColumns(&ScaleFor, dpi);
+      list->AddColumns();
       lists.push_back(list);
     }
     c->AttachPeer(std::move(peer));
@@ -788,13 +781,11 @@ bool Win32Backend::KeyHeld(int virtualKey) const { return GetKeyState(virtualKey
 
 void Win32Backend::Navigate(TForm* form, HWND from, bool backwards) {
   std::vector<TControl*> order;
-  for (TControl* c : form->Controls()) {
+  for (TControl* c : form->TabList()) {
     HWND h = WindowHandle(c);
-    if (c->TabOrder >= 0 && h && IsWindowVisible(h) && IsWindowEnabled(h)) order.push_back(c);
+    if (h && IsWindowVisible(h) && IsWindowEnabled(h)) order.push_back(c);
   }
   if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(),
-                   [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
   const int n = static_cast<int>(order.size());
   int at = -1;
   for (int i = 0; i < n; ++i)
