@@ -3,6 +3,7 @@
 // include this.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "toolkit.h"
@@ -57,6 +58,10 @@ class TBackend {
   // order they were made; the backend calls OnResize of each list view
   // once it has its first size.
   virtual void CreateWindows(TForm* form, const TCreateParams& params) = 0;
+  // One maker per kind of control, called by the control (MakePeer).
+  virtual std::unique_ptr<TControlPeer> MakeListView(TListView* list) = 0;
+  virtual std::unique_ptr<TControlPeer> MakeButton(TButton* button) = 0;
+  virtual std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) = 0;
   virtual void Run(TForm* mainForm) = 0;
   virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
   // Whether the key is down as of the key messages taken in so far.

@@ -46,6 +46,10 @@ void TControl::SetBoundsRect(const TRect& r) {
 
 void TControl::AttachPeer(std::unique_ptr<TControlPeer> peer) { peer_ = std::move(peer); }
 
+std::unique_ptr<TControlPeer> TButton::MakePeer(TBackend& b) { return b.MakeButton(this); }
+std::unique_ptr<TControlPeer> TLabel::MakePeer(TBackend& b) { return b.MakeLabel(this); }
+std::unique_ptr<TControlPeer> TListView::MakePeer(TBackend& b) { return b.MakeListView(this); }
+
 void TButton::Click() {
   if (OnClick) OnClick(this);
 }
@@ -170,6 +174,8 @@ std::pair<int, int> AnchoredSpan(int nearDistance, int length, int farDistance, 
 }  // namespace
 
 TForm::TForm() : TControl(nullptr) {}
+
+std::unique_ptr<TControlPeer> TForm::MakePeer(TBackend&) { return nullptr; }
 
 TForm::~TForm() {
   // Controls go before the form's own peer, as their windows are children.

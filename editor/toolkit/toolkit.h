@@ -103,6 +103,7 @@ class TCanvas {
 
 class TForm;
 class TListView;
+class TBackend;
 class TControlPeer;
 class TListViewPeer;
 class TFormPeer;
@@ -134,6 +135,8 @@ class TControl : public TObject {
 
   TControlPeer* Peer() const { return peer_.get(); }
   void AttachPeer(std::unique_ptr<TControlPeer> peer);
+  // Each kind of control asks the backend for its own kind of peer.
+  virtual std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) = 0;
 
  protected:
   TForm* owner_;
@@ -145,6 +148,7 @@ class TControl : public TObject {
 class TButton : public TControl {
  public:
   using TControl::TControl;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
   TNotifyEvent OnClick;
   void Click();  // what a press of the button does
 };
@@ -152,6 +156,7 @@ class TButton : public TControl {
 class TLabel : public TControl {
  public:
   using TControl::TControl;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
 };
 
 class TListItem {
@@ -199,6 +204,7 @@ class TListView : public TControl {
  public:
   using TControl::TControl;
   ~TListView() override;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
 
   // ----- rows
   int Count() const { return static_cast<int>(items_.size()); }
@@ -255,6 +261,8 @@ class TForm : public TControl {
  public:
   TForm();
   ~TForm() override;
+  // The form's own window is made by TBackend::CreateWindows.
+  std::unique_ptr<TControlPeer> MakePeer(TBackend&) override;
 
   // Design client size, 96 dpi.
   int DesignClientWidth = 0, DesignClientHeight = 0;

@@ -169,12 +169,19 @@ void HeadlessBackend::CreateWindows(TForm* form, const TCreateParams& params) {
   createParams = params;
   form->AttachPeer(std::make_unique<HeadlessForm>(this, form, params.Width, params.Height));
   for (TControl* c : form->Controls()) {
-    if (auto* list = dynamic_cast<TListView*>(c))
-      c->AttachPeer(std::make_unique<HeadlessListView>(this, list));
-    else
-      c->AttachPeer(std::make_unique<HeadlessControl>(this, c));
+    c->AttachPeer(c->MakePeer(*this));
     c->SetBoundsRect(form->ControlBounds(c));
   }
+}
+
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeListView(TListView* list) {
+  return std::make_unique<HeadlessListView>(this, list);
+}
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeButton(TButton* button) {
+  return std::make_unique<HeadlessControl>(this, button);
+}
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeLabel(TLabel* label) {
+  return std::make_unique<HeadlessControl>(this, label);
 }
 
 void HeadlessBackend::Run(TForm*) {

@@ -25,6 +25,9 @@ class HeadlessBackend : public TBackend {
   // TBackend
   void SetAppTitle(const std::string& title) override { appTitle = title; }
   void CreateWindows(TForm* form, const TCreateParams& params) override;
+  std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
+  std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
+  std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override { return held_.count(virtualKey) > 0; }

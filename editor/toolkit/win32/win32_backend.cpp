@@ -11,14 +11,32 @@
 namespace {
 
 const char kAppWindowClass[] = "QV4 Controls Application";
-// Sent to a list after it lost the focus to another control of its window:
-// the focus change is complete by then, so OnExit may move the focus back.
-constexpr UINT WM_QV4_EXIT = WM_APP + 1;
-// Sent to the application window when it was activated: passes the
+
+// The layer's own messages. Registered, so that they meet neither the
+// program's range (WM_APP) nor that of the system's controls (WM_USER).
+UINT Registered(const char* name) {
+  const UINT msg = RegisterWindowMessageA(name);
+  if (!msg) throw std::runtime_error("Cannot register a window message");
+  return msg;
+}
+// Posted to a list after it lost the focus to another control of its
+// window: the focus change is complete by then, so OnExit may move the
+// focus back.
+UINT WmListExit() {
+  static const UINT msg = Registered("QV4 Toolkit List Exit");
+  return msg;
+}
+// Posted to the application window when it was activated: passes the
 // activation on to the main form (or its modal box).
-constexpr UINT WM_QV4_ACTIVATE_MAIN = WM_APP + 2;
+UINT WmActivateMain() {
+  static const UINT msg = Registered("QV4 Toolkit Activate Main");
+  return msg;
+}
 // Posted to a list whose client area changed: runs OnResize.
-constexpr UINT WM_QV4_RESIZE = WM_APP + 3;
+UINT WmListResize() {
+  static const UINT msg = Registered("QV4 Toolkit List Resize");
+  return msg;
+}
 // Control IDs start above IDOK and IDCANCEL, which the platform sends for
 // Enter and Esc in dialogs.
 constexpr int kFirstControlId = 100;
@@ -86,14 +104,36 @@ class Win32Control : public virtual TControlPeer {
   HWND hwnd() const { return hwnd_; }
   TControl* control() const { return control_; }
 
-  // Child controls: subclassed, so that keys and focus reach this peer.
-  void AttachChild(HWND hwnd) {
+  // What makes a control's window: class and styles, per kind.
+  struct WindowArgs {
+    const char* className;
+    DWORD style, exStyle;
+  };
+  virtual WindowArgs Args() const = 0;
+  // Makes the control's window, subclassed so that keys and focus reach
+  // this peer, in the control's font.
+  void CreateChild(HWND parent, int id, const TRect& r, HFONT font) {
+    const WindowArgs a = Args();
+    HWND hwnd = CreateWindowExA(a.exStyle, a.className, control_->Caption().c_str(),
+                                WS_CHILD | WS_VISIBLE | a.style, r.Left, r.Top, r.Width(), r.Height(),
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
+                                nullptr);
+    if (!hwnd) throw std::runtime_error("Cannot create a control window");
+    if (!SetWindowSubclass(hwnd, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this))) {
+      DestroyWindow(hwnd);
+      throw std::runtime_error("Cannot subclass a control window");
+    }
     hwnd_ = hwnd;
-    SetWindowSubclass(hwnd_, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    Created();
   }
+  // Once all controls of the window exist.
+  virtual void AllCreated() {}
 
   // Messages of the parent window that concern this control.
   virtual bool Notify(NMHDR*, LRESULT*) { return false; }
+  // The window was just made.
+  virtual void Created() {}
   virtual void Command(int) {}
   virtual void DrawItem(DRAWITEMSTRUCT*) {}
 
@@ -137,6 +177,7 @@ class Win32Control : public virtual TControlPeer {
 class Win32Button : public Win32Control {
  public:
   using Win32Control::Win32Control;
+  WindowArgs Args() const override { return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0}; }
 
   void Command(int code) override {
     if (code != BN_CLICKED) return;
@@ -162,6 +203,7 @@ class Win32Button : public Win32Control {
 class Win32Label : public Win32Control {
  public:
   using Win32Control::Win32Control;
+  WindowArgs Args() const override { return {"STATIC", SS_LEFTNOWORDWRAP, 0}; }
 
   void SetText(const std::string& text) override {
     Win32Control::SetText(text);
@@ -190,6 +232,21 @@ class Win32Label : public Win32Control {
 class Win32ListView : public Win32Control, public TListViewPeer {
  public:
   Win32ListView(Win32Backend* backend, TListView* list) : Win32Control(backend, list), list_(list) {}
+
+  WindowArgs Args() const override {
+    return {WC_LISTVIEWA,
+            WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+            WS_EX_CLIENTEDGE};
+  }
+  void Created() override {
+    SendMessageA(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    AddColumns();
+  }
+  // The list's first sizing, then the rows of the start.
+  void AllCreated() override {
+    Resized();
+    BeginFirstBuild();
+  }
 
   void InsertRow(int index) override {
     LVITEMA item{};
@@ -353,12 +410,9 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         break;
       case WM_KILLFOCUS: {
         HWND to = reinterpret_cast<HWND>(wp);
-        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WM_QV4_EXIT, 0, 0);
+        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WmListExit(), 0, 0);
         break;
       }
-      case WM_QV4_EXIT:
-        if (list_->OnExit) Application->Dispatch([&] { list_->OnExit(list_); });
-        return 0;
       case WM_SIZE: {
         LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
         // Scroll bars come and go while the list is in the middle of its
@@ -366,15 +420,20 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         // handler runs once that work is done.
         if (!resizePending_) {
           resizePending_ = true;
-          PostMessageA(hwnd_, WM_QV4_RESIZE, 0, 0);
+          PostMessageA(hwnd_, WmListResize(), 0, 0);
         }
         return r;
       }
-      case WM_QV4_RESIZE:
-        resizePending_ = false;
-        Resized();
-        return 0;
       default:
+        if (msg == WmListExit()) {
+          if (list_->OnExit) Application->Dispatch([&] { list_->OnExit(list_); });
+          return 0;
+        }
+        if (msg == WmListResize()) {
+          resizePending_ = false;
+          Resized();
+          return 0;
+        }
         break;
     }
     return Win32Control::Message(msg, wp, lp);
@@ -402,6 +461,8 @@ class Win32Form : public Win32Control, public TFormPeer {
  public:
   Win32Form(Win32Backend* backend, TForm* form, int dpi)
       : Win32Control(backend, form), form_(form), dpi_(dpi) {}
+  // Its window is made by Create, from the form's parameters.
+  WindowArgs Args() const override { return {nullptr, 0, 0}; }
   ~Win32Form() override {
     if (backend_->running_ == form_) backend_->running_ = nullptr;
     if (hwnd_) {
@@ -631,7 +692,9 @@ void Win32Backend::EnsureAppWindow() {
   wc.hInstance = Instance();
   SetClassIcons(wc);
   wc.lpszClassName = kAppWindowClass;
-  RegisterClassExA(&wc);  // fails harmlessly when a first window registered it
+  // A first application window of this process may have registered it.
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the application window class");
   // No size: only its taskbar button shows, under the application title.
   appWnd_ = CreateWindowExA(0, kAppWindowClass, appTitle_.c_str(),
                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
@@ -659,15 +722,16 @@ LRESULT CALLBACK Win32Backend::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
       }
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_ACTIVATE:
-      if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WM_QV4_ACTIVATE_MAIN, 0, 0);
-      return 0;
-    case WM_QV4_ACTIVATE_MAIN:
-      if (main && GetActiveWindow() == hwnd && !IsIconic(hwnd)) {
-        HWND to = IsWindowEnabled(main) ? main : GetLastActivePopup(main);
-        if (to && IsWindowVisible(to)) SetActiveWindow(to);
-      }
+      if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WmActivateMain(), 0, 0);
       return 0;
     default:
+      if (msg == WmActivateMain()) {
+        if (main && GetActiveWindow() == hwnd && !IsIconic(hwnd)) {
+          HWND to = IsWindowEnabled(main) ? main : GetLastActivePopup(main);
+          if (to && IsWindowVisible(to)) SetActiveWindow(to);
+        }
+        return 0;
+      }
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
@@ -704,49 +768,27 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   int id = kFirstControlId;
-  std::vector<Win32ListView*> lists;
+  std::vector<Win32Control*> made;
   for (TControl* c : form->Controls()) {
-    const TRect r = form->ControlBounds(c);
-    const int x = r.Left, y = r.Top, w = r.Width(), h = r.Height();
-    const char* cls;
-    DWORD cstyle = WS_CHILD | WS_VISIBLE, cexStyle = 0;
-    std::unique_ptr<Win32Control> peer;
-    Win32ListView* list = nullptr;
-    if (auto* lv = dynamic_cast<TListView*>(c)) {
-      cls = WC_LISTVIEWA;
-      cstyle |= WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-      cexStyle = WS_EX_CLIENTEDGE;
-      auto p = std::make_unique<Win32ListView>(this, lv);
-      list = p.get();
-      peer = std::move(p);
-    } else if (dynamic_cast<TButton*>(c)) {
-      cls = "BUTTON";
-      cstyle |= WS_TABSTOP | BS_PUSHBUTTON;
-      peer = std::make_unique<Win32Button>(this, c);
-    } else {
-      cls = "STATIC";
-      cstyle |= SS_LEFTNOWORDWRAP;
-      peer = std::make_unique<Win32Label>(this, c);
-    }
-    HWND hwnd = CreateWindowExA(cexStyle, cls, c->Caption().c_str(), cstyle, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(),
-                                nullptr);
-    if (!hwnd) throw std::runtime_error("Cannot create a control window");
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    peer->AttachChild(hwnd);
-    if (list) {
-      SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      list->AddColumns();
-      lists.push_back(list);
-    }
+    std::unique_ptr<TControlPeer> peer = c->MakePeer(*this);
+    auto* child = dynamic_cast<Win32Control*>(peer.get());
+    if (!child) throw std::runtime_error("A control of no kind this backend makes");
+    child->CreateChild(parent, id++, form->ControlBounds(c), font);
     c->AttachPeer(std::move(peer));
+    made.push_back(child);
   }
   formPeer->ready = true;
-  // The lists' first sizing.
-  for (Win32ListView* list : lists) {
-    list->Resized();
-    list->BeginFirstBuild();
-  }
+  for (Win32Control* child : made) child->AllCreated();
+}
+
+std::unique_ptr<TControlPeer> Win32Backend::MakeListView(TListView* list) {
+  return std::make_unique<Win32ListView>(this, list);
+}
+std::unique_ptr<TControlPeer> Win32Backend::MakeButton(TButton* button) {
+  return std::make_unique<Win32Button>(this, button);
+}
+std::unique_ptr<TControlPeer> Win32Backend::MakeLabel(TLabel* label) {
+  return std::make_unique<Win32Label>(this, label);
 }
 
 void Win32Backend::Show(TForm* form) {

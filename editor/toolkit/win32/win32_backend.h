@@ -31,6 +31,9 @@ class Win32Backend : public TBackend {
 
   void SetAppTitle(const std::string& title) override;
   void CreateWindows(TForm* form, const TCreateParams& params) override;
+  std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
+  std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
+  std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override;
