@@ -86,7 +86,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ShowWindow(app, SW_SHOWNOACTIVATE);
   ShowWindow(form, SW_SHOWNORMAL);
   SetForegroundWindow(form);
-  UpdateWindow(form);
   SetFocus(list);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

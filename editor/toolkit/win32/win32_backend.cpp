@@ -798,8 +798,10 @@ void Win32Backend::Show(TForm* form) {
     if (auto* list = dynamic_cast<Win32ListView*>(c->Peer())) list->EndFirstBuild();
   if (appWnd_) ShowWindow(appWnd_, SW_SHOWNOACTIVATE);
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  // No UpdateWindow: the loop paints the window once it runs. Under Wine
+  // the window is exposed again once it is mapped, and rows painted before
+  // that would be painted twice.
   SetForegroundWindow(hwnd);
-  UpdateWindow(hwnd);
 }
 
 void Win32Backend::Run(TForm* mainForm) {
