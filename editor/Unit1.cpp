@@ -6,17 +6,26 @@
 #include "errors.h"
 #include "key_map.h"
 #include "key_text.h"
+#include "toolkit/key_codes.h"
+
+namespace {
+const char* const kPressKeyBuiltIn = "<press a key>";
+}  // namespace
+
+KeyTable<int16_t> RowIndex(-1);
+uint8_t CaptureKey = 0;
+std::string PressKeyText = kPressKeyBuiltIn;
 
 TForm1* Form1 = nullptr;
 
 const char* const kWindowClassName = "QV4 Controls Main Form";
 
-namespace {
-
-constexpr uint16_t kVkTab = 9;
-constexpr uint16_t kVkEscape = 27;
-
-}  // namespace
+void ResetEditorState() {
+  ResetKeyMap();
+  RowIndex.Fill(-1);
+  CaptureKey = 0;
+  PressKeyText = kPressKeyBuiltIn;
+}
 
 TForm1::TForm1() {
   SetCaption("QV4 Controls");
@@ -88,7 +97,7 @@ void TForm1::FormCreate(TObject*) {
   } catch (const std::exception& e) {
     Application->ShowException(e);
   }
-  LoadKeyMap();
+  LoadKeyMap(*this);
 }
 
 void TForm1::ListView1Resize(TObject*) {
@@ -219,9 +228,9 @@ void TForm1::ListView1KeyDown(TObject*, uint16_t& Key, TShiftState) {
 
 void TForm1::ListView1Exit(TObject*) {
   // Tab moved the focus away: take it back and treat the press as key 9.
-  if (Backend().KeyHeld(kVkTab)) {
+  if (KeyHeld(kVkTab)) {
     ListView1->SetFocus();
-    uint16_t key = kVkTab;
+    uint16_t key = static_cast<uint16_t>(kVkTab);
     ListView1KeyDown(ListView1, key, 0);
   }
 }

@@ -2,10 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "key_map.h"
 #include "toolkit/toolkit.h"
 
-class TForm1 : public TForm {
+// The list's state, one for the program.
+// The 0-based position of key k's row in the list, -1 when it has none.
+extern KeyTable<int16_t> RowIndex;
+// The key whose new value is being captured; 0 when none is.
+extern uint8_t CaptureKey;
+// The prompt text, "<press a key>" unless a caption replaces it.
+extern std::string PressKeyText;
+
+class TForm1 : public TForm, public KeyMapRows {
  public:
   TListView* ListView1;
   TButton* Button1;  // OK
@@ -34,8 +44,8 @@ class TForm1 : public TForm {
   void UpdateRow(uint8_t Key);
 
   // What building the list takes, key by key and at the end.
-  void RowStep(uint8_t Key);
-  void PromptRowStep();
+  void RowStep(uint8_t Key) override;
+  void PromptRowStep() override;
 
   void CreateParams(TCreateParams& Params) override;
 
@@ -46,3 +56,7 @@ class TForm1 : public TForm {
 extern TForm1* Form1;
 
 extern const char* const kWindowClassName;
+
+// The map, the list's state and the program folder back to the values the
+// program starts with (tests make many "runs").
+void ResetEditorState();

@@ -1,13 +1,9 @@
 #include "key_map.h"
 
-#include "Unit1.h"
 #include "settings_file.h"
 
 KeyTable<uint8_t> KeyMap;
 bool KeyMapValid = false;
-KeyTable<int16_t> RowIndex(-1);
-uint8_t CaptureKey = 0;
-std::string PressKeyText = "<press a key>";
 std::string AppPath;
 
 const char* const kControlsSection = "Controls";
@@ -15,14 +11,14 @@ const char* const kSettingsFileName = "qv4.ini";
 
 std::string KeyValueName(int code) { return "Key" + std::to_string(code); }
 
-void LoadKeyMap() {
+void LoadKeyMap(KeyMapRows& rows) {
   SettingsFile ini(AppPath + kSettingsFileName);
   for (int k = 1; k <= 255; ++k) {
     // Only the low 8 bits of the stored number count.
     KeyMap[k] = static_cast<uint8_t>(ini.ReadNumber(kControlsSection, KeyValueName(k), k));
-    Form1->RowStep(static_cast<uint8_t>(k));
+    rows.RowStep(static_cast<uint8_t>(k));
   }
-  Form1->PromptRowStep();
+  rows.PromptRowStep();
   KeyMapValid = true;
 }
 
@@ -37,11 +33,8 @@ void SaveKeyMap() {
   ini.Release();
 }
 
-void ResetEditorState() {
+void ResetKeyMap() {
   KeyMap.Fill(0);
   KeyMapValid = false;
-  RowIndex.Fill(-1);
-  CaptureKey = 0;
-  PressKeyText = "<press a key>";
   AppPath.clear();
 }

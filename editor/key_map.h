@@ -1,5 +1,5 @@
-// The key map and the rest of the editor's program-wide state, with the
-// stored form of the map: section "Controls" of qv4.ini, keys Key1..Key255.
+// The key map and its stored form: section "Controls" of qv4.ini, keys
+// Key1..Key255. The list that shows the map is built by whoever loads it.
 #pragma once
 
 #include <array>
@@ -24,12 +24,6 @@ class KeyTable {
 extern KeyTable<uint8_t> KeyMap;
 // Whether KeyMap holds a map: loaded at start-up, or reset by Clear.
 extern bool KeyMapValid;
-// The 0-based position of key k's row in the list, -1 when it has none.
-extern KeyTable<int16_t> RowIndex;
-// The key whose new value is being captured; 0 when none is.
-extern uint8_t CaptureKey;
-// The prompt text, "<press a key>" unless a caption replaces it.
-extern std::string PressKeyText;
 // The program's folder with its trailing separator.
 extern std::string AppPath;
 
@@ -39,11 +33,22 @@ extern const char* const kSettingsFileName;
 // "Key" followed by the code in decimal.
 std::string KeyValueName(int code);
 
-// Fills KeyMap from qv4.ini and, key by key, builds the list of Form1.
-void LoadKeyMap();
+// What builds the list while the map is read: a row step right after each
+// key has been read, the prompt-row step after the last.
+class KeyMapRows {
+ public:
+  virtual void RowStep(uint8_t Key) = 0;
+  virtual void PromptRowStep() = 0;
+
+ protected:
+  ~KeyMapRows() = default;
+};
+
+// Fills KeyMap from qv4.ini and, key by key, has `rows` build the list.
+void LoadKeyMap(KeyMapRows& rows);
 // Writes KeyMap to qv4.ini: an entry for each remapped key, none for the
 // others. Throws EIniFileException when the file cannot be written.
 void SaveKeyMap();
 
-// Back to the values the program starts with (tests make many "runs").
-void ResetEditorState();
+// The map and the program folder back to their start values.
+void ResetKeyMap();

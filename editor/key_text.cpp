@@ -2,25 +2,27 @@
 
 #include <cstdio>
 
+#include "toolkit/key_codes.h"
+
 namespace {
 
 const char* FixedName(uint8_t code) {
   switch (code) {
-    case 8: return "BkSp";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 27: return "Esc";
-    case 32: return "Space";
-    case 33: return "PgUp";
-    case 34: return "PgDn";
-    case 35: return "End";
-    case 36: return "Home";
-    case 37: return "Left";
-    case 38: return "Up";
-    case 39: return "Right";
-    case 40: return "Down";
-    case 45: return "Ins";
-    case 46: return "Del";
+    case kVkBack: return "BkSp";
+    case kVkTab: return "Tab";
+    case kVkReturn: return "Enter";
+    case kVkEscape: return "Esc";
+    case kVkSpace: return "Space";
+    case kVkPrior: return "PgUp";
+    case kVkNext: return "PgDn";
+    case kVkEnd: return "End";
+    case kVkHome: return "Home";
+    case kVkLeft: return "Left";
+    case kVkUp: return "Up";
+    case kVkRight: return "Right";
+    case kVkDown: return "Down";
+    case kVkInsert: return "Ins";
+    case kVkDelete: return "Del";
     default: return nullptr;
   }
 }

@@ -1,6 +1,8 @@
-// Start-up of the editor against a bare Win32 window, in the same run:
-// from process creation until its window waits for input
-// (WaitForInputIdle), median of alternating runs. Prints the ratio.
+// Start-up of the editor against two peers in the same run: a bare Win32
+// window, and a program that makes the editor's window and controls and
+// nothing else (the floor of what the editor can reach). Each is timed from
+// process creation until its window waits for input (WaitForInputIdle),
+// median of alternating runs. Prints both ratios.
 #include <windows.h>
 
 #include <algorithm>
@@ -33,28 +35,32 @@ double TimeToIdle(const std::string& exe) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: startup_bench EDITOR.exe BARE.exe [runs]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: startup_bench EDITOR.exe BARE.exe SAME_WINDOW.exe [runs]\n");
     return 2;
   }
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 9;
   // A first start of each warms the caches and writes the editor's template.
-  TimeToIdle(argv[1]);
-  TimeToIdle(argv[2]);
-  std::vector<double> editor, bare;
+  for (int p = 1; p <= 3; ++p) TimeToIdle(argv[p]);
+  std::vector<double> times[3];
   for (int i = 0; i < runs; ++i) {
-    double e = TimeToIdle(argv[1]);
-    double b = TimeToIdle(argv[2]);
-    if (e < 0 || b < 0) {
-      std::fprintf(stderr, "a program did not reach an idle window\n");
-      return 1;
+    for (int p = 0; p < 3; ++p) {
+      const double t = TimeToIdle(argv[p + 1]);
+      if (t < 0) {
+        std::fprintf(stderr, "%s did not reach an idle window\n", argv[p + 1]);
+        return 1;
+      }
+      times[p].push_back(t);
     }
-    editor.push_back(e);
-    bare.push_back(b);
   }
-  const double me = Median(editor), mb = Median(bare);
-  std::printf("start to idle window, median of %d: editor %.1f ms, bare window %.1f ms\n", runs,
-              me * 1e3, mb * 1e3);
-  std::printf("ratio editor / bare window: %.2f (goal: at most 1.2)\n", me / mb);
+  const double editor = Median(times[0]), bare = Median(times[1]), same = Median(times[2]);
+  std::printf("start to idle window, median of %d: editor %.1f ms, bare window %.1f ms, "
+              "same window and controls %.1f ms\n",
+              runs, editor * 1e3, bare * 1e3, same * 1e3);
+  std::printf("ratio editor / bare window: %.2f (goal: at most 1.2)\n", editor / bare);
+  std::printf("ratio editor / same window and controls: %.2f (goal where the floor is above 1.2: "
+              "at most 1.05)\n",
+              editor / same);
+  std::printf("floor: same window and controls / bare window: %.2f\n", same / bare);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "backend.h"
 #include "errors.h"
 
 TApplication* Application = nullptr;
@@ -44,6 +45,10 @@ void TControl::SetBoundsRect(const TRect& r) {
 }
 
 void TControl::AttachPeer(std::unique_ptr<TControlPeer> peer) { peer_ = std::move(peer); }
+
+std::unique_ptr<TControlPeer> TButton::MakePeer(TBackend& b) { return b.MakeButton(this); }
+std::unique_ptr<TControlPeer> TLabel::MakePeer(TBackend& b) { return b.MakeLabel(this); }
+std::unique_ptr<TControlPeer> TListView::MakePeer(TBackend& b) { return b.MakeListView(this); }
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
@@ -117,9 +122,12 @@ int TListView::ColumnWidth(int i) const {
   return Columns.at(static_cast<size_t>(i)).Width;
 }
 
+// Before the window exists the design changes; after, the live width.
 void TListView::SetColumnWidth(int i, int width) {
-  Columns.at(static_cast<size_t>(i)).Width = width;
-  if (auto* p = ListPeer()) p->SetColumnWidth(i, width);
+  if (auto* p = ListPeer())
+    p->SetColumnWidth(i, width);
+  else
+    Columns.at(static_cast<size_t>(i)).Width = width;
 }
 
 const std::string& TListView::ColumnCaption(int i) const {
@@ -167,6 +175,8 @@ std::pair<int, int> AnchoredSpan(int nearDistance, int length, int farDistance, 
 
 TForm::TForm() : TControl(nullptr) {}
 
+std::unique_ptr<TControlPeer> TForm::MakePeer(TBackend&) { return nullptr; }
+
 TForm::~TForm() {
   // Controls go before the form's own peer, as their windows are children.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) delete *it;
@@ -183,8 +193,33 @@ void TForm::SetMinWindowSize(int width, int height) {
   if (peer_) FormPeer()->SetMinWindowSize(width, height);
 }
 
+int ScalePixels(int pixels, int toDpi, int fromDpi) {
+  const long long n = static_cast<long long>(pixels) * toDpi;
+  const long long half = fromDpi / 2;
+  return static_cast<int>(n >= 0 ? (n + half) / fromDpi : -((-n + half) / fromDpi));
+}
+
 int TForm::Scale(int designPixels) const {
-  return peer_ ? FormPeer()->Scale(designPixels) : designPixels;
+  return peer_ ? ScalePixels(designPixels, FormPeer()->Dpi()) : designPixels;
+}
+
+TRect TForm::ControlBounds(const TControl* c) const {
+  auto [left, right] = AnchoredSpan(Scale(c->Left), Scale(c->Width),
+                                    Scale(DesignClientWidth - c->Left - c->Width), ClientWidth(),
+                                    c->Anchors & akLeft, c->Anchors & akRight);
+  auto [top, bottom] = AnchoredSpan(Scale(c->Top), Scale(c->Height),
+                                    Scale(DesignClientHeight - c->Top - c->Height), ClientHeight(),
+                                    c->Anchors & akTop, c->Anchors & akBottom);
+  return TRect{left, top, right, bottom};
+}
+
+std::vector<TControl*> TForm::TabList() const {
+  std::vector<TControl*> order;
+  for (TControl* c : controls_)
+    if (c->TabOrder >= 0) order.push_back(c);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
+  return order;
 }
 
 void TForm::Close() {
@@ -210,15 +245,8 @@ void TForm::CreateHandle() {
 
 void TForm::ClientResized() {
   if (!peer_) return;
-  // Distances to the edges come from the design, scaled to the device.
   for (TControl* c : controls_) {
-    auto [left, right] = AnchoredSpan(Scale(c->Left), Scale(c->Width),
-                                      Scale(DesignClientWidth - c->Left - c->Width), ClientWidth(),
-                                      c->Anchors & akLeft, c->Anchors & akRight);
-    auto [top, bottom] = AnchoredSpan(Scale(c->Top), Scale(c->Height),
-                                      Scale(DesignClientHeight - c->Top - c->Height), ClientHeight(),
-                                      c->Anchors & akTop, c->Anchors & akBottom);
-    const TRect r{left, top, right, bottom};
+    const TRect r = ControlBounds(c);
     if (!(r == c->BoundsRect())) c->SetBoundsRect(r);
   }
 }
@@ -247,6 +275,8 @@ void TApplication::ShowException(const std::exception& e) {
   const auto* ex = dynamic_cast<const Exception*>(&e);
   Backend().ShowErrorBox(title_, ErrorBoxText(ex ? ex->Message() : std::string(e.what())));
 }
+
+bool KeyHeld(int virtualKey) { return Backend().KeyHeld(virtualKey); }
 
 std::string ErrorBoxText(const std::string& message) {
   std::string text = message;

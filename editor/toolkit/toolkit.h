@@ -2,10 +2,11 @@
 // the form library the editor was designed on (application, form, list view,
 // button, label, canvas), keeping only what the editor uses.
 //
-// The common part (this header, toolkit.cpp) holds what both backends share:
-// rows and their texts, events, anchored layout, error dispatch. A backend
-// supplies the platform side through the Peer interfaces at the end of this
-// file: win32/ on real windows, headless/ in memory for native tests.
+// This header is what the editor sees. The common part (toolkit.cpp) holds
+// what both backends share: rows and their texts, events, anchored layout,
+// error dispatch. A backend supplies the platform side through the
+// interfaces of backend.h: win32/ on real windows, headless/ in memory for
+// native tests.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ enum : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
 
 using TOwnerDrawState = unsigned;
+
+// Sizes of the design are in pixels at this density.
+constexpr int kDesignDpi = 96;
+// The one scaling rule: a length at `fromDpi` in pixels at `toDpi`, rounded
+// to the nearest pixel (halves away from zero).
+int ScalePixels(int pixels, int toDpi, int fromDpi = kDesignDpi);
 
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -96,6 +103,7 @@ class TCanvas {
 
 class TForm;
 class TListView;
+class TBackend;
 class TControlPeer;
 class TListViewPeer;
 class TFormPeer;
@@ -127,6 +135,8 @@ class TControl : public TObject {
 
   TControlPeer* Peer() const { return peer_.get(); }
   void AttachPeer(std::unique_ptr<TControlPeer> peer);
+  // Each kind of control asks the backend for its own kind of peer.
+  virtual std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) = 0;
 
  protected:
   TForm* owner_;
@@ -138,6 +148,7 @@ class TControl : public TObject {
 class TButton : public TControl {
  public:
   using TControl::TControl;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
   TNotifyEvent OnClick;
   void Click();  // what a press of the button does
 };
@@ -145,6 +156,7 @@ class TButton : public TControl {
 class TLabel : public TControl {
  public:
   using TControl::TControl;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
 };
 
 class TListItem {
@@ -180,7 +192,7 @@ class TListItem {
 
 struct TListColumn {
   std::string Caption;
-  int Width = 50;
+  int Width = 50;  // design pixels; the live width is ColumnWidth()
 };
 
 using TLVChangingEvent =
@@ -192,6 +204,7 @@ class TListView : public TControl {
  public:
   using TControl::TControl;
   ~TListView() override;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
 
   // ----- rows
   int Count() const { return static_cast<int>(items_.size()); }
@@ -202,7 +215,7 @@ class TListView : public TControl {
   void Delete(int i);
   void Clear();
 
-  // ----- columns (design values before the window exists, live after)
+  // ----- columns: the design, then live widths once the window exists
   std::vector<TListColumn> Columns;
   int ColumnWidth(int i) const;
   void SetColumnWidth(int i, int width);
@@ -248,6 +261,8 @@ class TForm : public TControl {
  public:
   TForm();
   ~TForm() override;
+  // The form's own window is made by TBackend::CreateWindows.
+  std::unique_ptr<TControlPeer> MakePeer(TBackend&) override;
 
   // Design client size, 96 dpi.
   int DesignClientWidth = 0, DesignClientHeight = 0;
@@ -266,6 +281,13 @@ class TForm : public TControl {
   void SetMinWindowSize(int width, int height);
   // A design length in device pixels.
   int Scale(int designPixels) const;
+  // Where the control lies in the client area of the moment: its design
+  // bounds scaled, kept at their distances to the edges it is anchored to.
+  // The same for the control's creation and every later layout.
+  TRect ControlBounds(const TControl* c) const;
+  // Controls that take the focus, in tab order (equal orders in the order
+  // the controls were made).
+  std::vector<TControl*> TabList() const;
 
   void Close();
   TNotifyEvent OnCreate;
@@ -336,61 +358,5 @@ extern TApplication* Application;
 // character sorts after ".".
 std::string ErrorBoxText(const std::string& message);
 
-// ---------------------------------------------------------------- backend
-
-class TControlPeer {
- public:
-  virtual ~TControlPeer() = default;
-  virtual void SetText(const std::string& text) = 0;
-  virtual void SetBounds(const TRect& r) = 0;
-  virtual void SetFocus() = 0;
-  virtual bool Focused() const = 0;
-};
-
-class TListViewPeer : public virtual TControlPeer {
- public:
-  virtual void InsertRow(int index) = 0;
-  virtual void DeleteRow(int index) = 0;
-  virtual void DeleteAllRows() = 0;
-  virtual void RowChanged(int index) = 0;  // repaint
-  virtual bool RowSelected(int index) const = 0;
-  // Goes through TListView::CanChange for every row whose state changes.
-  virtual void SelectRow(int index, bool selected) = 0;
-  virtual void MakeRowVisible(int index, bool partialOK) = 0;
-  virtual int ColumnWidth(int i) const = 0;
-  virtual void SetColumnWidth(int i, int width) = 0;
-  virtual void SetColumnCaption(int i, const std::string& text) = 0;
-  virtual int ClientWidth() const = 0;
-  virtual void HideHorzScrollBar() = 0;
-};
-
-class TFormPeer : public virtual TControlPeer {
- public:
-  virtual int ClientWidth() const = 0;
-  virtual int ClientHeight() const = 0;
-  virtual int WindowWidth() const = 0;
-  virtual int WindowHeight() const = 0;
-  virtual void SetMinWindowSize(int width, int height) = 0;
-  virtual int Scale(int designPixels) const = 0;
-  virtual void Close() = 0;
-};
-
-// One backend per program: it makes the peers, runs the loop and shows
-// the error box.
-class TBackend {
- public:
-  virtual ~TBackend() = default;
-  virtual void SetAppTitle(const std::string& title) = 0;
-  // Makes the form's window and the windows of all its controls, in the
-  // order they were made; the backend calls OnResize of each list view
-  // once it has its first size.
-  virtual void CreateWindows(TForm* form, const TCreateParams& params) = 0;
-  virtual void Run(TForm* mainForm) = 0;
-  virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
-  // Whether the key is down as of the key messages taken in so far.
-  virtual bool KeyHeld(int virtualKey) const = 0;
-};
-
-// The backend in use; set once by the program or the test before any form.
-TBackend& Backend();
-void SetBackend(TBackend* backend);
+// Whether the key is down as of the key messages taken in so far.
+bool KeyHeld(int virtualKey);

@@ -81,6 +81,29 @@ if start "$d"; then
   fi
 fi
 
+# --- a player's map of 40 keys: one more remapped, one removed, OK
+d="$work/forty"; mkdir -p "$d"
+codes=($(seq 65 90) $(seq 48 57) $(seq 112 115))  # A-Z, 0-9, F1-F4, each to the next
+{
+  printf '[Controls]\r\n'
+  for i in "${!codes[@]}"; do
+    printf 'Key%d=%d\r\n' "${codes[$i]}" "${codes[$(( (i + 1) % ${#codes[@]} ))]}"
+  done
+  printf '[settings]\r\nwidth=800\r\n'
+} > "$d/qv4.ini"
+# Key65 goes; Key116 comes after the last key of the section.
+sed -e '/^Key65=/d' -e 's/^Key115=65\r$/Key115=65\r\nKey116=117\r/' "$d/qv4.ini" > "$work/expected"
+if start "$d"; then
+  keys F5 F6   a a
+  click_ok
+  if ended; then
+    if cmp -s "$d/qv4.ini" "$work/expected"; then pass "40 keys: one added, one removed, OK"; else
+      fail "qv4.ini of 40 keys after OK:"; diff <(cat -A "$work/expected") <(cat -A "$d/qv4.ini"); fi
+  else
+    fail "OK did not close the window of 40 keys"; stop
+  fi
+fi
+
 # --- Cancel and the close box write nothing; Enter and Esc press no button
 for how in cancel close_box; do
   d="$work/$how"; mkdir -p "$d"

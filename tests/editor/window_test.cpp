@@ -1,6 +1,8 @@
 // The window: start-up order, layout and column widths, the row painter,
 // the error box text.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "editor_fixture.h"
 
@@ -63,6 +65,87 @@ TEST_F(WindowTest, ColumnsSplitTheListWidthOnEveryResize) {
   backend->ResizeClient(Form1, 281, 421);
   EXPECT_EQ(list->ColumnWidth(0), 130);
   EXPECT_EQ(list->ColumnWidth(1), 131);
+}
+
+// A player's map: the 26 letters, the 10 digits and F1 to F4, each remapped.
+std::string ManyKeys(int count) {
+  std::vector<int> codes;
+  for (int k = 'A'; k <= 'Z'; ++k) codes.push_back(k);
+  for (int k = '0'; k <= '9'; ++k) codes.push_back(k);
+  for (int k = 112; k <= 115; ++k) codes.push_back(k);
+  std::string ini = "[Controls]\r\n";
+  for (int i = 0; i < count; ++i)
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) + "\r\n";
+  return ini;
+}
+
+TEST_F(WindowTest, ColumnsFollowTheVerticalScrollBarBothWays) {
+  WriteIni(ManyKeys(40));
+  Start();
+  TListView* list = Form1->ListView1;
+  auto expectSplit = [&](bool bar) {
+    EXPECT_EQ(backend->VertScrollBarShown(list), bar);
+    const int w = list->ClientWidth();
+    EXPECT_EQ(w, 261 - (bar ? HeadlessBackend::kScrollBarWidth : 0));
+    EXPECT_EQ(list->ColumnWidth(0), w / 2);
+    EXPECT_EQ(list->ColumnWidth(1), w - w / 2);
+    EXPECT_FALSE(backend->HorzScrollBarNeeded(list));
+    // The prompt row is selected and in view.
+    EXPECT_EQ(SelectedRow(), list->Count() - 1);
+    EXPECT_EQ(backend->VisibleRows(list).second, list->Count() - 1);
+  };
+  ASSERT_EQ(list->Count(), 41);
+  expectSplit(true);
+  backend->ClickButton(Form1->Button3);
+  ASSERT_EQ(list->Count(), 1);
+  expectSplit(false);
+}
+
+TEST_F(WindowTest, ColumnsFollowTheScrollBarAsCapturesAddAndRemoveRows) {
+  // 22 keys and the prompt row fit the list at its design size; a 24th row
+  // needs the scroll bar.
+  WriteIni(ManyKeys(22));
+  Start();
+  TListView* list = Form1->ListView1;
+  const struct {
+    int key;
+    int rows;
+    bool bar;
+  } steps[] = {
+      {116, 23, false},  // F5 starts a capture: its row replaces the prompt row
+      {117, 24, true},   // F5 acts as F6; the prompt row comes back
+      {116, 23, false},  // capture of F5 again, in its row: no prompt row
+      {116, 23, false},  // F5 twice: its row goes, the prompt row comes back
+      {118, 23, false},
+      {119, 24, true},
+  };
+  EXPECT_FALSE(backend->VertScrollBarShown(list));
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    Press(step.key);
+    ASSERT_EQ(list->Count(), step.rows);
+    EXPECT_EQ(backend->VertScrollBarShown(list), step.bar);
+    const int w = list->ClientWidth();
+    EXPECT_EQ(list->ColumnWidth(0), w / 2);
+    EXPECT_EQ(list->ColumnWidth(1), w - w / 2);
+  }
+  ExpectConsistent();
+}
+
+TEST(ScalePixels, RoundsToTheNearestPixelAndComesBack) {
+  const struct {
+    int pixels, to, from, scaled;
+  } cases[] = {
+      {281, 144, 96, 422},  // 421.5: halves away from zero, as MulDiv
+      {11, 144, 96, 17},    // the font at 150 %
+      {355, 120, 96, 444},  // 443.75
+      {8, 120, 96, 10},
+      {335, 96, 144, 223},  // back from 144 dpi
+      {-3, 144, 96, -5},    // -4.5
+      {223, 96, 96, 223},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScalePixels(c.pixels, c.to, c.from), c.scaled) << c.pixels << " at " << c.to;
 }
 
 TEST(ErrorBoxText, AFullStopFollowsLettersButNotPunctuation) {

@@ -146,6 +146,20 @@ class WinEditorTest : public testing::Test {
     Pump();
   }
 
+  // Serves events for a fixed time, busy or not.
+  static void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+
   // A click of the left button; the caller serves it unless pump is set.
   static void Click(HWND hwnd, POINT p, bool pump = true) {
     ClientToScreen(hwnd, &p);
@@ -155,7 +169,12 @@ class WinEditorTest : public testing::Test {
     in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, in, sizeof in[0]);
-    if (pump) Pump();
+    if (!pump) return;
+    // A themed button under the pointer keeps a hover timer going, so the
+    // events never stop: serve the click, then move the pointer away.
+    PumpFor(200);
+    SetCursorPos(0, 0);
+    Pump();
   }
   static POINT Centre(HWND hwnd) {
     RECT r;
@@ -306,6 +325,51 @@ TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A player's map: the 26 letters, the 10 digits and F1 to F4, each remapped.
+std::string FortyKeys() {
+  std::vector<int> codes;
+  for (int k = 'A'; k <= 'Z'; ++k) codes.push_back(k);
+  for (int k = '0'; k <= '9'; ++k) codes.push_back(k);
+  for (int k = VK_F1; k <= VK_F4; ++k) codes.push_back(k);
+  std::string ini = "[Controls]\r\n";
+  for (size_t i = 0; i < codes.size(); ++i)
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) + "\r\n";
+  return ini;
+}
+
+TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarWithFortyKeysAndAfterClear) {
+  Start(FortyKeys());
+  ASSERT_EQ(RowCount(), 41);
+  auto check = [&](bool vertical) {
+    const LONG style = GetWindowLongA(List(), GWL_STYLE);
+    EXPECT_EQ((style & WS_VSCROLL) != 0, vertical);
+    EXPECT_EQ(style & WS_HSCROLL, 0) << "a horizontal scroll bar";
+    RECT lc;
+    GetClientRect(List(), &lc);
+    const int w0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
+    const int w1 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_EQ(w0, lc.right / 2);
+    EXPECT_EQ(w0 + w1, lc.right);
+    // The prompt row is selected and wholly in view.
+    const int prompt = RowCount() - 1;
+    EXPECT_EQ(SelectedRow(), prompt);
+    RECT row = RowRect(prompt);
+    EXPECT_GE(row.top, 0);
+    EXPECT_LE(row.bottom, lc.bottom);
+  };
+  {
+    SCOPED_TRACE("forty keys");
+    check(true);
+  }
+  Click(Clear(), Centre(Clear()));
+  ASSERT_EQ(RowCount(), 1);
+  {
+    SCOPED_TRACE("after Clear");
+    check(false);
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(WinEditorTest, WindowCannotBecomeSmallerThanTheDesignMinimum) {
   Start();
   SetWindowPos(Main(), nullptr, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER);
@@ -326,6 +390,90 @@ TEST_F(WinEditorTest, WindowCannotBecomeSmallerThanTheDesignMinimum) {
     EXPECT_EQ(ClientRectIn(Cancel(), Main()).left, 150);
     EXPECT_EQ(ClientRectIn(Cancel(), Main()).right, 215);
   }
+}
+
+// What the window looks like, in device pixels.
+struct Look {
+  RECT window, client;
+  std::vector<RECT> controls;
+  std::vector<LONG> fontHeights;
+  int column0, column1, listClient;
+  POINT minTrack;
+  bool operator==(const Look& o) const {
+    auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
+    if (!same(window, o.window) || !same(client, o.client) || controls.size() != o.controls.size())
+      return false;
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (!same(controls[i], o.controls[i])) return false;
+    return fontHeights == o.fontHeights && column0 == o.column0 && column1 == o.column1 &&
+           listClient == o.listClient && minTrack.x == o.minTrack.x && minTrack.y == o.minTrack.y;
+  }
+};
+
+TEST_F(WinEditorTest, DpiChangeScalesEverythingAndComesBackExactly) {
+  Start(kTwoRows);
+  if (Form1->Scale(96) != 96) GTEST_SKIP() << "the system is not at 96 dpi";
+  auto look = [&] {
+    Look l{};
+    GetWindowRect(Main(), &l.window);
+    GetClientRect(Main(), &l.client);
+    for (TControl* c : Form1->Controls()) {
+      l.controls.push_back(ClientRectIn(WindowHandle(c), Main()));
+      LOGFONTA font{};
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(WindowHandle(c), WM_GETFONT, 0, 0)), sizeof font, &font);
+      l.fontHeights.push_back(font.lfHeight);
+    }
+    l.column0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
+    l.column1 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0));
+    RECT lc;
+    GetClientRect(List(), &lc);
+    l.listClient = lc.right;
+    MINMAXINFO info{};
+    SendMessageA(Main(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    l.minTrack = info.ptMinTrackSize;
+    return l;
+  };
+  auto changeTo = [&](int dpi, RECT suggested) {
+    SendMessageA(Main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    Pump();
+  };
+  const Look at96 = look();
+  const int frameWidth = (at96.window.right - at96.window.left) - at96.client.right;
+  const int frameHeight = (at96.window.bottom - at96.window.top) - at96.client.bottom;
+
+  // As the system suggests it: the client area scaled, the frame kept.
+  const auto at = [](int design) { return MulDiv(design, 144, 96); };
+  RECT suggested = at96.window;
+  suggested.right = suggested.left + at(281) + frameWidth;
+  suggested.bottom = suggested.top + at(421) + frameHeight;
+  changeTo(144, suggested);
+  const Look at144 = look();
+  EXPECT_TRUE(EqualRect(&at144.window, &suggested));
+  EXPECT_EQ(at144.client.right, at(281));
+  EXPECT_EQ(at144.client.bottom, at(421));
+  EXPECT_EQ(Form1->Scale(281), at(281));
+  for (LONG h : at144.fontHeights) EXPECT_EQ(h, -at(11));
+  // The list keeps its scaled distances to all four edges, the buttons to
+  // the bottom.
+  const RECT list = ClientRectIn(List(), Main());
+  EXPECT_EQ(list.left, at(8));
+  EXPECT_EQ(list.top, at(8));
+  EXPECT_EQ(list.right, at144.client.right - at(8));
+  EXPECT_EQ(list.bottom, at144.client.bottom - at(58));
+  const RECT cancel = ClientRectIn(Cancel(), Main());
+  EXPECT_EQ(cancel.right - cancel.left, at(65));
+  EXPECT_EQ(cancel.bottom, at144.client.bottom - at(8));
+  EXPECT_EQ(at144.column0, at144.listClient / 2);
+  EXPECT_EQ(at144.column0 + at144.column1, at144.listClient);
+  EXPECT_EQ(at144.minTrack.x, at(223) + frameWidth);
+  EXPECT_EQ(at144.minTrack.y, at(85) + frameHeight);
+
+  changeTo(96, at96.window);
+  EXPECT_TRUE(look() == at96) << "back at 96 dpi, the window is as before";
+  // Rows still paint and keys still reach the list.
+  Tap('A');
+  EXPECT_EQ(CaptureKey, 'A');
+  EXPECT_TRUE(boxes.empty());
 }
 
 // ---------------------------------------------------------------- keys
@@ -492,6 +640,37 @@ TEST_F(WinEditorTest, AltThenF4IsCapturedAndTheWindowStays) {
   // Keys still reach the list.
   Tap('Q');
   EXPECT_EQ(CaptureKey, 'Q');
+}
+
+// ---------------------------------------------------------------- key names
+
+TEST(OsKeyNameTest, NamesComeFromTheKeyboardLayoutByScanCode) {
+  // The US layout; the scan codes of a US keyboard are read here from a
+  // table, and the names through the wide-character call, so that neither
+  // comes from the code under test.
+  HKL us = LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);
+  ASSERT_NE(us, nullptr);
+  const struct {
+    uint8_t code;
+    UINT scan;
+  } keys[] = {{VK_SHIFT, 0x2A}, {VK_OEM_1, 0x27}, {VK_OEM_COMMA, 0x33}, {VK_OEM_7, 0x28},
+              {VK_OEM_2, 0x35}, {VK_CAPITAL, 0x3A}};
+  std::vector<std::string> seen;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(static_cast<int>(k.code));
+    ASSERT_EQ(MapVirtualKeyExW(k.code, MAPVK_VK_TO_VSC, us), k.scan);
+    wchar_t wide[256] = {};
+    ASSERT_GT(GetKeyNameTextW(static_cast<LONG>(k.scan << 16), wide, 256), 0);
+    char name[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, name, sizeof name, nullptr, nullptr);
+    EXPECT_EQ(OsKeyName(k.code), name);
+    EXPECT_EQ(KeyName(k.code), name);
+    for (const auto& other : seen) EXPECT_NE(other, name) << "two keys, one name";
+    seen.push_back(name);
+  }
+  // A code without a scan code has no name.
+  EXPECT_EQ(MapVirtualKeyExW(0x07, MAPVK_VK_TO_VSC, us), 0u);
+  EXPECT_EQ(OsKeyName(0x07), "");
 }
 
 // ---------------------------------------------------------------- closing

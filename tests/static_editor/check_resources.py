@@ -147,14 +147,27 @@ def main():
                       and e.attrib.get("name") == "Microsoft.Windows.Common-Controls"]
         check(any(i.get("version") == "6.0.0.0" for i in identities),
               "manifest asks for common controls 6.0.0.0")
-        dpi = [(e.text or "").strip().lower() for e in root.iter()
-               if e.tag.endswith("}dpiAware") or e.tag.endswith("}dpiAwareness")]
-        check(any(v in ("true", "true/pm", "per monitor", "permonitorv2", "system") or
-                  v.startswith("permonitor") for v in dpi), "manifest declares DPI awareness",
+        dpi = [(e.text or "").strip().lower() for e in root.iter() if e.tag.endswith("}dpiAware")]
+        check(dpi == ["true/pm"], "manifest declares per-monitor DPI awareness (dpiAware)",
               f"found {dpi}")
+        awareness = [(e.text or "").replace(" ", "").lower().split(",") for e in root.iter()
+                     if e.tag.endswith("}dpiAwareness")]
+        check(len(awareness) == 1 and awareness[0][0] == "permonitorv2",
+              "manifest asks for per-monitor v2 first (dpiAwareness)", f"found {awareness}")
+        # Without a requested execution level the 32-bit program runs with
+        # file virtualization, as the game (which has no manifest) does: both
+        # see the same qv4.ini under Program Files.
         levels = [e.attrib.get("level") for e in root.iter()
                   if e.tag.endswith("requestedExecutionLevel")]
-        check(levels == ["asInvoker"], "manifest runs as the invoking user", f"found {levels}")
+        check(levels == [], "manifest requests no execution level", f"found {levels}")
+        # Windows would then take a program that looks like an installer for
+        # one and ask to elevate it.
+        if versions:
+            names = [os.path.basename(a.exe)] + list(strings.values())
+            words = [w for w in ("setup", "install", "update", "patch")
+                     if any(w in n.lower() for n in names)]
+            check(not words, "name and version texts do not look like an installer",
+                  f"found {words}")
     return 1 if failures else 0
 
 

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kVkTab = 9, kVkReturn = 13, kVkSpace = 32, kVkShift = 16, kVkControl = 17,
-              kVkMenu = 18;
-
-}  // namespace
+#include "key_codes.h"
 
 class HeadlessControl : public virtual TControlPeer {
  public:
@@ -28,20 +23,27 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
  public:
   HeadlessListView(HeadlessBackend* backend, TListView* list)
       : HeadlessControl(backend, list), list_(list) {
-    for (const auto& c : list->Columns) widths.push_back(c.Width);
+    for (const auto& c : list->Columns) widths.push_back(list->Owner()->Scale(c.Width));
   }
 
   void SetBounds(const TRect& r) override {
-    bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
     bounds_ = r;
-    if (resized && list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+    ClientMayHaveChanged();
   }
 
-  void InsertRow(int index) override { selected.insert(selected.begin() + index, false); }
-  void DeleteRow(int index) override { selected.erase(selected.begin() + index); }
+  // Rows come and go before the list knows whether they need a scroll bar.
+  void InsertRow(int index) override {
+    selected.insert(selected.begin() + index, false);
+    ClientMayHaveChanged();
+  }
+  void DeleteRow(int index) override {
+    selected.erase(selected.begin() + index);
+    ClientMayHaveChanged();
+  }
   void DeleteAllRows() override {
     selected.clear();
     top = 0;
+    ClientMayHaveChanged();
   }
   void RowChanged(int) override {}
   bool RowSelected(int index) const override { return selected.at(static_cast<size_t>(index)); }
@@ -58,9 +60,14 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     selected[index] = select;
   }
 
-  int VisibleCount() const {
-    int h = bounds_.Height() - 2 * HeadlessBackend::kListBorder - HeadlessBackend::kHeaderHeight;
-    return std::max(0, h / HeadlessBackend::kRowHeight);
+  // Height of the area under the header where rows show.
+  int RowArea() const {
+    return bounds_.Height() - 2 * HeadlessBackend::kListBorder - HeadlessBackend::kHeaderHeight;
+  }
+  int VisibleCount() const { return std::max(0, RowArea() / HeadlessBackend::kRowHeight); }
+  // As the real list does: a vertical scroll bar once the rows do not fit.
+  bool VertScrollBar() const {
+    return static_cast<int>(selected.size()) * HeadlessBackend::kRowHeight > RowArea();
   }
 
   void MakeRowVisible(int index, bool partialOK) override {
@@ -77,8 +84,10 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   }
   void SetColumnCaption(int, const std::string&) override {}
   int ClientWidth() const override {
-    return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder);
+    const int bar = VertScrollBar() ? HeadlessBackend::kScrollBarWidth : 0;
+    return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder - bar);
   }
+  int ClientHeight() const { return std::max(0, bounds_.Height() - 2 * HeadlessBackend::kListBorder); }
   void HideHorzScrollBar() override { scrollBarHidden = true; }
 
   // Default processing of a key the handler left alone: moving the
@@ -90,10 +99,10 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     if (current == n) current = 0;
     int target = -1;
     switch (vk) {
-      case 38: case 33: target = std::max(0, current - 1); break;  // Up, PgUp
-      case 40: case 34: target = std::min(n - 1, current + 1); break;  // Down, PgDn
-      case 36: target = 0; break;  // Home
-      case 35: target = n - 1; break;  // End
+      case kVkUp: case kVkPrior: target = std::max(0, current - 1); break;
+      case kVkDown: case kVkNext: target = std::min(n - 1, current + 1); break;
+      case kVkHome: target = 0; break;
+      case kVkEnd: target = n - 1; break;
       default:
         // Search by typed letter.
         for (int i = 0; i < n; ++i) {
@@ -113,7 +122,17 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   bool scrollBarHidden = false;
 
  private:
+  // The list announces every change of its client area, whatever caused it:
+  // a new size, or a scroll bar that came or went.
+  void ClientMayHaveChanged() {
+    const std::pair<int, int> client{ClientWidth(), ClientHeight()};
+    if (client == client_) return;
+    client_ = client;
+    if (list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+  }
+
   TListView* list_;
+  std::pair<int, int> client_{-1, -1};
 };
 
 class HeadlessForm : public HeadlessControl, public TFormPeer {
@@ -128,7 +147,7 @@ class HeadlessForm : public HeadlessControl, public TFormPeer {
     minWidth_ = width;
     minHeight_ = height;
   }
-  int Scale(int designPixels) const override { return designPixels; }
+  int Dpi() const override { return kDesignDpi; }
   void Close() override { backend_->closed_ = true; }
 
   void Resize(int clientWidth, int clientHeight) {
@@ -150,22 +169,27 @@ void HeadlessBackend::CreateWindows(TForm* form, const TCreateParams& params) {
   createParams = params;
   form->AttachPeer(std::make_unique<HeadlessForm>(this, form, params.Width, params.Height));
   for (TControl* c : form->Controls()) {
-    if (auto* list = dynamic_cast<TListView*>(c))
-      c->AttachPeer(std::make_unique<HeadlessListView>(this, list));
-    else
-      c->AttachPeer(std::make_unique<HeadlessControl>(this, c));
-    c->SetBoundsRect(TRect{c->Left, c->Top, c->Left + c->Width, c->Top + c->Height});
+    c->AttachPeer(c->MakePeer(*this));
+    c->SetBoundsRect(form->ControlBounds(c));
   }
+}
+
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeListView(TListView* list) {
+  return std::make_unique<HeadlessListView>(this, list);
+}
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeButton(TButton* button) {
+  return std::make_unique<HeadlessControl>(this, button);
+}
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeLabel(TLabel* label) {
+  return std::make_unique<HeadlessControl>(this, label);
 }
 
 void HeadlessBackend::Run(TForm*) {
   shown = true;
   // On first activation the first control in tab order takes the focus.
   if (!focused_ && form_) {
-    TControl* first = nullptr;
-    for (TControl* c : form_->Controls())
-      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
-    if (first) MoveFocus(first);
+    const auto order = form_->TabList();
+    if (!order.empty()) MoveFocus(order.front());
   }
 }
 
@@ -182,12 +206,8 @@ void HeadlessBackend::MoveFocus(TControl* to) {
 }
 
 void HeadlessBackend::Navigate(bool backwards) {
-  std::vector<TControl*> order;
-  for (TControl* c : form_->Controls())
-    if (c->TabOrder >= 0) order.push_back(c);
+  const std::vector<TControl*> order = form_->TabList();
   if (order.empty()) return;
-  std::sort(order.begin(), order.end(),
-            [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
   int n = static_cast<int>(order.size());
   int at = static_cast<int>(std::find(order.begin(), order.end(), focused_) - order.begin());
   int next = at == n ? 0 : (at + (backwards ? n - 1 : 1)) % n;
@@ -236,7 +256,18 @@ bool HeadlessBackend::ScrollBarHidden(TListView* list) const {
   return dynamic_cast<HeadlessListView*>(list->ListPeer())->scrollBarHidden;
 }
 
+bool HeadlessBackend::VertScrollBarShown(TListView* list) const {
+  return dynamic_cast<HeadlessListView*>(list->ListPeer())->VertScrollBar();
+}
+
+bool HeadlessBackend::HorzScrollBarNeeded(TListView* list) const {
+  auto* peer = dynamic_cast<HeadlessListView*>(list->ListPeer());
+  int total = 0;
+  for (int w : peer->widths) total += w;
+  return total > peer->ClientWidth();
+}
+
 std::pair<int, int> HeadlessBackend::VisibleRows(TListView* list) const {
   auto* peer = dynamic_cast<HeadlessListView*>(list->ListPeer());
-  return {peer->top, peer->top + std::max(1, peer->VisibleCount()) - 1};
+  return {peer->top, std::min(list->Count(), peer->top + std::max(1, peer->VisibleCount())) - 1};
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../toolkit.h"
+#include "backend.h"
 
 class HeadlessBackend : public TBackend {
  public:
@@ -25,6 +25,9 @@ class HeadlessBackend : public TBackend {
   // TBackend
   void SetAppTitle(const std::string& title) override { appTitle = title; }
   void CreateWindows(TForm* form, const TCreateParams& params) override;
+  std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
+  std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
+  std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override { return held_.count(virtualKey) > 0; }
@@ -49,10 +52,15 @@ class HeadlessBackend : public TBackend {
   TControl* FocusedControl() const { return focused_; }
   bool Closed() const { return closed_; }
   bool ScrollBarHidden(TListView* list) const;
+  // Whether the rows need more height than the list has.
+  bool VertScrollBarShown(TListView* list) const;
+  // Whether the columns need more width than the list's client area.
+  bool HorzScrollBarNeeded(TListView* list) const;
   // Rows from first to last that are wholly in view.
   std::pair<int, int> VisibleRows(TListView* list) const;
   static constexpr int kRowHeight = 14;
   static constexpr int kHeaderHeight = 17;
+  static constexpr int kScrollBarWidth = 17;
 
  private:
   friend class HeadlessControl;

@@ -11,12 +11,32 @@
 namespace {
 
 const char kAppWindowClass[] = "QV4 Controls Application";
-// Sent to a list after it lost the focus to another control of its window:
-// the focus change is complete by then, so OnExit may move the focus back.
-constexpr UINT WM_QV4_EXIT = WM_APP + 1;
-// Sent to the application window when it was activated: passes the
+
+// The layer's own messages. Registered, so that they meet neither the
+// program's range (WM_APP) nor that of the system's controls (WM_USER).
+UINT Registered(const char* name) {
+  const UINT msg = RegisterWindowMessageA(name);
+  if (!msg) throw std::runtime_error("Cannot register a window message");
+  return msg;
+}
+// Posted to a list after it lost the focus to another control of its
+// window: the focus change is complete by then, so OnExit may move the
+// focus back.
+UINT WmListExit() {
+  static const UINT msg = Registered("QV4 Toolkit List Exit");
+  return msg;
+}
+// Posted to the application window when it was activated: passes the
 // activation on to the main form (or its modal box).
-constexpr UINT WM_QV4_ACTIVATE_MAIN = WM_APP + 2;
+UINT WmActivateMain() {
+  static const UINT msg = Registered("QV4 Toolkit Activate Main");
+  return msg;
+}
+// Posted to a list whose client area changed: runs OnResize.
+UINT WmListResize() {
+  static const UINT msg = Registered("QV4 Toolkit List Resize");
+  return msg;
+}
 // Control IDs start above IDOK and IDCANCEL, which the platform sends for
 // Enter and Esc in dialogs.
 constexpr int kFirstControlId = 100;
@@ -33,6 +53,16 @@ void SetClassIcons(WNDCLASSEXA& wc) {
   wc.hIcon = load(SM_CXICON, SM_CYICON);
   wc.hIconSm = load(SM_CXSMICON, SM_CYSMICON);
   if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+}
+
+// The DPI of the monitor a window is on, where the system knows it per
+// monitor (Windows 10 and later); 0 elsewhere. Looked up at run time, so
+// the program still starts on older systems.
+UINT WindowDpi(HWND hwnd) {
+  using Fn = UINT(WINAPI*)(HWND);
+  static const Fn fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  return fn ? fn(hwnd) : 0;
 }
 
 TShiftState ShiftNow() {
@@ -74,14 +104,36 @@ class Win32Control : public virtual TControlPeer {
   HWND hwnd() const { return hwnd_; }
   TControl* control() const { return control_; }
 
-  // Child controls: subclassed, so that keys and focus reach this peer.
-  void AttachChild(HWND hwnd) {
+  // What makes a control's window: class and styles, per kind.
+  struct WindowArgs {
+    const char* className;
+    DWORD style, exStyle;
+  };
+  virtual WindowArgs Args() const = 0;
+  // Makes the control's window, subclassed so that keys and focus reach
+  // this peer, in the control's font.
+  void CreateChild(HWND parent, int id, const TRect& r, HFONT font) {
+    const WindowArgs a = Args();
+    HWND hwnd = CreateWindowExA(a.exStyle, a.className, control_->Caption().c_str(),
+                                WS_CHILD | WS_VISIBLE | a.style, r.Left, r.Top, r.Width(), r.Height(),
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
+                                nullptr);
+    if (!hwnd) throw std::runtime_error("Cannot create a control window");
+    if (!SetWindowSubclass(hwnd, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this))) {
+      DestroyWindow(hwnd);
+      throw std::runtime_error("Cannot subclass a control window");
+    }
     hwnd_ = hwnd;
-    SetWindowSubclass(hwnd_, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    Created();
   }
+  // Once all controls of the window exist.
+  virtual void AllCreated() {}
 
   // Messages of the parent window that concern this control.
   virtual bool Notify(NMHDR*, LRESULT*) { return false; }
+  // The window was just made.
+  virtual void Created() {}
   virtual void Command(int) {}
   virtual void DrawItem(DRAWITEMSTRUCT*) {}
 
@@ -125,6 +177,7 @@ class Win32Control : public virtual TControlPeer {
 class Win32Button : public Win32Control {
  public:
   using Win32Control::Win32Control;
+  WindowArgs Args() const override { return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0}; }
 
   void Command(int code) override {
     if (code != BN_CLICKED) return;
@@ -150,6 +203,7 @@ class Win32Button : public Win32Control {
 class Win32Label : public Win32Control {
  public:
   using Win32Control::Win32Control;
+  WindowArgs Args() const override { return {"STATIC", SS_LEFTNOWORDWRAP, 0}; }
 
   void SetText(const std::string& text) override {
     Win32Control::SetText(text);
@@ -179,6 +233,21 @@ class Win32ListView : public Win32Control, public TListViewPeer {
  public:
   Win32ListView(Win32Backend* backend, TListView* list) : Win32Control(backend, list), list_(list) {}
 
+  WindowArgs Args() const override {
+    return {WC_LISTVIEWA,
+            WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+            WS_EX_CLIENTEDGE};
+  }
+  void Created() override {
+    SendMessageA(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    AddColumns();
+  }
+  // The list's first sizing, then the rows of the start.
+  void AllCreated() override {
+    Resized();
+    BeginFirstBuild();
+  }
+
   void InsertRow(int index) override {
     LVITEMA item{};
     item.mask = LVIF_TEXT;
@@ -200,6 +269,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     SendMessageA(hwnd_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
   }
   void MakeRowVisible(int index, bool partialOK) override {
+    if (building_) {
+      // The list cannot scroll before it shows: it scrolls once it does.
+      visibleRow_ = index;
+      visiblePartialOK_ = partialOK;
+      return;
+    }
     SendMessageA(hwnd_, LVM_ENSUREVISIBLE, index, partialOK ? TRUE : FALSE);
   }
   int ColumnWidth(int i) const override {
@@ -224,20 +299,41 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     if (hwnd_) ShowScrollBar(hwnd_, SB_HORZ, FALSE);
   }
 
-  void AddColumns(int (*scale)(int, int), int dpi) {
+  void AddColumns() {
     for (size_t i = 0; i < list_->Columns.size(); ++i) {
       LVCOLUMNA column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
       column.pszText = const_cast<char*>(list_->Columns[i].Caption.c_str());
-      column.cx = scale(list_->Columns[i].Width, dpi);
+      column.cx = list_->Owner()->Scale(list_->Columns[i].Width);
       column.iSubItem = static_cast<int>(i);
       SendMessageA(hwnd_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
   }
 
+  // Runs OnResize whenever the client area changed: a new outer size, or a
+  // scroll bar that came or went. The handler's own changes may bring it
+  // back here; it sets the same widths then, so this settles.
+  // Until the window is first shown the list neither paints nor sizes its
+  // scroll bars: the rows of the start-up go in at the cost of the data.
+  void BeginFirstBuild() {
+    building_ = true;
+    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  }
+  // Before the window shows: scroll bars, the column split that follows
+  // them and the row last asked to be in view, all while nothing paints.
+  void EndFirstBuild() {
+    if (!building_) return;
+    building_ = false;
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    if (resizePending_) Resized();
+    if (visibleRow_ >= 0 && visibleRow_ < list_->Count())
+      SendMessageA(hwnd_, LVM_ENSUREVISIBLE, visibleRow_, visiblePartialOK_ ? TRUE : FALSE);
+    visibleRow_ = -1;
+  }
+
   void Resized() {
     RECT r{};
-    GetWindowRect(hwnd_, &r);
+    GetClientRect(hwnd_, &r);
     const SIZE size{r.right - r.left, r.bottom - r.top};
     if (size.cx == size_.cx && size.cy == size_.cy) return;
     size_ = size;
@@ -314,18 +410,30 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         break;
       case WM_KILLFOCUS: {
         HWND to = reinterpret_cast<HWND>(wp);
-        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WM_QV4_EXIT, 0, 0);
+        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WmListExit(), 0, 0);
         break;
       }
-      case WM_QV4_EXIT:
-        if (list_->OnExit) Application->Dispatch([&] { list_->OnExit(list_); });
-        return 0;
       case WM_SIZE: {
         LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
-        Resized();
+        // Scroll bars come and go while the list is in the middle of its
+        // own work, which it does not expect to be entered again: the
+        // handler runs once that work is done.
+        if (!resizePending_) {
+          resizePending_ = true;
+          PostMessageA(hwnd_, WmListResize(), 0, 0);
+        }
         return r;
       }
       default:
+        if (msg == WmListExit()) {
+          if (list_->OnExit) Application->Dispatch([&] { list_->OnExit(list_); });
+          return 0;
+        }
+        if (msg == WmListResize()) {
+          resizePending_ = false;
+          Resized();
+          return 0;
+        }
         break;
     }
     return Win32Control::Message(msg, wp, lp);
@@ -342,6 +450,10 @@ class Win32ListView : public Win32Control, public TListViewPeer {
 
   TListView* list_;
   SIZE size_{-1, -1};
+  bool resizePending_ = false;
+  bool building_ = false;
+  int visibleRow_ = -1;
+  bool visiblePartialOK_ = false;
   std::bitset<256> taken_;
 };
 
@@ -349,6 +461,8 @@ class Win32Form : public Win32Control, public TFormPeer {
  public:
   Win32Form(Win32Backend* backend, TForm* form, int dpi)
       : Win32Control(backend, form), form_(form), dpi_(dpi) {}
+  // Its window is made by Create, from the form's parameters.
+  WindowArgs Args() const override { return {nullptr, 0, 0}; }
   ~Win32Form() override {
     if (backend_->running_ == form_) backend_->running_ = nullptr;
     if (hwnd_) {
@@ -356,6 +470,13 @@ class Win32Form : public Win32Control, public TFormPeer {
       DestroyWindow(hwnd_);
       hwnd_ = nullptr;
     }
+    if (font_) DeleteObject(font_);
+  }
+
+  // The font of the window and all its controls, at the window's DPI.
+  HFONT Font() {
+    if (!font_) font_ = MakeFont();
+    return font_;
   }
 
   int ClientWidth() const override { return ClientRect().right; }
@@ -368,11 +489,15 @@ class Win32Form : public Win32Control, public TFormPeer {
     RECT r = WindowRect();
     return r.bottom - r.top;
   }
+  // Kept as the client area it leaves, at the DPI of the moment, so that it
+  // follows the window to a monitor with another DPI and back exactly.
   void SetMinWindowSize(int width, int height) override {
-    minWidth_ = width;
-    minHeight_ = height;
+    minClientWidth_ = width - (WindowWidth() - ClientWidth());
+    minClientHeight_ = height - (WindowHeight() - ClientHeight());
+    minDpi_ = dpi_;
   }
-  int Scale(int designPixels) const override { return MulDiv(designPixels, dpi_, 96); }
+  int Dpi() const override { return dpi_; }
+  int Scale(int designPixels) const { return ScalePixels(designPixels, dpi_); }
   void Close() override {
     if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
   }
@@ -387,6 +512,16 @@ class Win32Form : public Win32Control, public TFormPeer {
     HWND hwnd = CreateWindowExA(exStyle, className, params.Caption.c_str(), style, x, y, w, h, owner,
                                 nullptr, Instance(), this);
     if (!hwnd) throw std::runtime_error("Cannot create the main window");
+    // The monitor may have another DPI than the system's: size the window
+    // for it before the controls are made.
+    const int dpi = static_cast<int>(WindowDpi(hwnd));
+    if (dpi > 0 && dpi != dpi_) {
+      dpi_ = dpi;
+      const int fw = WindowWidth() - ClientWidth(), fh = WindowHeight() - ClientHeight();
+      const int cw = Scale(params.Width) + fw, ch = Scale(params.Height) + fh;
+      SetWindowPos(hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - cw) / 2,
+                   (GetSystemMetrics(SM_CYSCREEN) - ch) / 2, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -419,6 +554,31 @@ class Win32Form : public Win32Control, public TFormPeer {
     return r;
   }
 
+  HFONT MakeFont() const {
+    return CreateFontA(-Scale(form_->FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, form_->FontName.c_str());
+  }
+
+  // The window moved to a monitor with another DPI (or that monitor's DPI
+  // changed): font, layout and minimum size follow, and the window takes
+  // the rectangle the system suggests.
+  void DpiChanged(int dpi, const RECT& suggested) {
+    if (dpi > 0 && dpi != dpi_) {
+      dpi_ = dpi;
+      HFONT old = font_;
+      font_ = MakeFont();
+      SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      for (TControl* c : form_->Controls())
+        if (HWND h = WindowHandle(c)) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+      if (old) DeleteObject(old);
+    }
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The client area may have kept its size; the layout still changed.
+    form_->ClientResized();
+  }
+
   Win32Control* ChildPeer(HWND child) const {
     for (TControl* c : form_->Controls())
       if (auto* p = dynamic_cast<Win32Control*>(c->Peer()); p && p->hwnd() == child) return p;
@@ -426,20 +586,22 @@ class Win32Form : public Win32Control, public TFormPeer {
   }
 
   HWND FirstInTabOrder() const {
-    TControl* first = nullptr;
-    for (TControl* c : form_->Controls())
-      if (c->TabOrder >= 0 && (!first || c->TabOrder < first->TabOrder)) first = c;
-    return first ? WindowHandle(first) : nullptr;
+    const auto order = form_->TabList();
+    return order.empty() ? nullptr : WindowHandle(order.front());
   }
 
   LRESULT FormMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
       case WM_GETMINMAXINFO: {
+        if (minDpi_ == 0) return 0;
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        if (minWidth_ > 0) info->ptMinTrackSize.x = minWidth_;
-        if (minHeight_ > 0) info->ptMinTrackSize.y = minHeight_;
+        info->ptMinTrackSize.x = ScalePixels(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
+        info->ptMinTrackSize.y = ScalePixels(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
         return 0;
       }
+      case WM_DPICHANGED:
+        DpiChanged(LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return 0;
       case WM_SIZE:
         if (ready && wp != SIZE_MINIMIZED) form_->ClientResized();
         return 0;
@@ -495,7 +657,8 @@ class Win32Form : public Win32Control, public TFormPeer {
 
   TForm* form_;
   int dpi_;
-  int minWidth_ = 0, minHeight_ = 0;
+  HFONT font_ = nullptr;
+  int minClientWidth_ = 0, minClientHeight_ = 0, minDpi_ = 0;
   HWND lastFocus_ = nullptr;
 };
 
@@ -505,10 +668,6 @@ HWND WindowHandle(const TControl* control) {
 }
 
 // ---------------------------------------------------------------- backend
-
-namespace {
-int ScaleFor(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 96); }
-}  // namespace
 
 Win32Backend::Win32Backend() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -522,7 +681,6 @@ Win32Backend::Win32Backend() {
 
 Win32Backend::~Win32Backend() {
   if (appWnd_) DestroyWindow(appWnd_);
-  if (font_) DeleteObject(font_);
   SetBackend(nullptr);
 }
 
@@ -534,7 +692,9 @@ void Win32Backend::EnsureAppWindow() {
   wc.hInstance = Instance();
   SetClassIcons(wc);
   wc.lpszClassName = kAppWindowClass;
-  RegisterClassExA(&wc);  // fails harmlessly when a first window registered it
+  // A first application window of this process may have registered it.
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the application window class");
   // No size: only its taskbar button shows, under the application title.
   appWnd_ = CreateWindowExA(0, kAppWindowClass, appTitle_.c_str(),
                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
@@ -562,15 +722,16 @@ LRESULT CALLBACK Win32Backend::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
       }
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_ACTIVATE:
-      if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WM_QV4_ACTIVATE_MAIN, 0, 0);
-      return 0;
-    case WM_QV4_ACTIVATE_MAIN:
-      if (main && GetActiveWindow() == hwnd && !IsIconic(hwnd)) {
-        HWND to = IsWindowEnabled(main) ? main : GetLastActivePopup(main);
-        if (to && IsWindowVisible(to)) SetActiveWindow(to);
-      }
+      if (LOWORD(wp) != WA_INACTIVE && main) PostMessageA(hwnd, WmActivateMain(), 0, 0);
       return 0;
     default:
+      if (msg == WmActivateMain()) {
+        if (main && GetActiveWindow() == hwnd && !IsIconic(hwnd)) {
+          HWND to = IsWindowEnabled(main) ? main : GetLastActivePopup(main);
+          if (to && IsWindowVisible(to)) SetActiveWindow(to);
+        }
+        return 0;
+      }
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
@@ -597,69 +758,50 @@ void Win32Backend::CreateWindows(TForm* form, const TCreateParams& params) {
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw std::runtime_error("Cannot register the window class");
 
-  if (!font_)
-    font_ = CreateFontA(-ScaleFor(form->FontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, form->FontName.c_str());
-
   auto owned = std::make_unique<Win32Form>(this, form, dpi_);
   Win32Form* formPeer = owned.get();
   const DWORD style = params.Style ? params.Style : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   formPeer->Create(params, appWnd_, className, style, params.ExStyle | WS_EX_CONTROLPARENT);
   form->AttachPeer(std::move(owned));
   HWND parent = formPeer->hwnd();
-  SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  HFONT font = formPeer->Font();
+  SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   int id = kFirstControlId;
-  std::vector<Win32ListView*> lists;
+  std::vector<Win32Control*> made;
   for (TControl* c : form->Controls()) {
-    const int x = ScaleFor(c->Left, dpi_), y = ScaleFor(c->Top, dpi_);
-    const int w = ScaleFor(c->Width, dpi_), h = ScaleFor(c->Height, dpi_);
-    const char* cls;
-    DWORD cstyle = WS_CHILD | WS_VISIBLE, cexStyle = 0;
-    std::unique_ptr<Win32Control> peer;
-    Win32ListView* list = nullptr;
-    if (auto* lv = dynamic_cast<TListView*>(c)) {
-      cls = WC_LISTVIEWA;
-      cstyle |= WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-      cexStyle = WS_EX_CLIENTEDGE;
-      auto p = std::make_unique<Win32ListView>(this, lv);
-      list = p.get();
-      peer = std::move(p);
-    } else if (dynamic_cast<TButton*>(c)) {
-      cls = "BUTTON";
-      cstyle |= WS_TABSTOP | BS_PUSHBUTTON;
-      peer = std::make_unique<Win32Button>(this, c);
-    } else {
-      cls = "STATIC";
-      cstyle |= SS_LEFTNOWORDWRAP;
-      peer = std::make_unique<Win32Label>(this, c);
-    }
-    HWND hwnd = CreateWindowExA(cexStyle, cls, c->Caption().c_str(), cstyle, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(),
-                                nullptr);
-    if (!hwnd) throw std::runtime_error("Cannot create a control window");
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    peer->AttachChild(hwnd);
-    if (list) {
-      SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      list->AddColumns(&ScaleFor, dpi_);
-      lists.push_back(list);
-    }
+    std::unique_ptr<TControlPeer> peer = c->MakePeer(*this);
+    auto* child = dynamic_cast<Win32Control*>(peer.get());
+    if (!child) throw std::runtime_error("A control of no kind this backend makes");
+    child->CreateChild(parent, id++, form->ControlBounds(c), font);
     c->AttachPeer(std::move(peer));
+    made.push_back(child);
   }
   formPeer->ready = true;
-  // The lists' first sizing.
-  for (Win32ListView* list : lists) list->Resized();
+  for (Win32Control* child : made) child->AllCreated();
+}
+
+std::unique_ptr<TControlPeer> Win32Backend::MakeListView(TListView* list) {
+  return std::make_unique<Win32ListView>(this, list);
+}
+std::unique_ptr<TControlPeer> Win32Backend::MakeButton(TButton* button) {
+  return std::make_unique<Win32Button>(this, button);
+}
+std::unique_ptr<TControlPeer> Win32Backend::MakeLabel(TLabel* label) {
+  return std::make_unique<Win32Label>(this, label);
 }
 
 void Win32Backend::Show(TForm* form) {
   running_ = form;
   HWND hwnd = WindowHandle(form);
+  for (TControl* c : form->Controls())
+    if (auto* list = dynamic_cast<Win32ListView*>(c->Peer())) list->EndFirstBuild();
   if (appWnd_) ShowWindow(appWnd_, SW_SHOWNOACTIVATE);
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  // No UpdateWindow: the loop paints the window once it runs. Under Wine
+  // the window is exposed again once it is mapped, and rows painted before
+  // that would be painted twice.
   SetForegroundWindow(hwnd);
-  UpdateWindow(hwnd);
 }
 
 void Win32Backend::Run(TForm* mainForm) {
@@ -683,13 +825,11 @@ bool Win32Backend::KeyHeld(int virtualKey) const { return GetKeyState(virtualKey
 
 void Win32Backend::Navigate(TForm* form, HWND from, bool backwards) {
   std::vector<TControl*> order;
-  for (TControl* c : form->Controls()) {
+  for (TControl* c : form->TabList()) {
     HWND h = WindowHandle(c);
-    if (c->TabOrder >= 0 && h && IsWindowVisible(h) && IsWindowEnabled(h)) order.push_back(c);
+    if (h && IsWindowVisible(h) && IsWindowEnabled(h)) order.push_back(c);
   }
   if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(),
-                   [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
   const int n = static_cast<int>(order.size());
   int at = -1;
   for (int i = 0; i < n; ++i)

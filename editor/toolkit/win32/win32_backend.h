@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../toolkit.h"
+#include "backend.h"
 
 // A canvas over a device context. Colours are system colours by role.
 class DCCanvas : public TCanvas {
@@ -31,6 +31,9 @@ class Win32Backend : public TBackend {
 
   void SetAppTitle(const std::string& title) override;
   void CreateWindows(TForm* form, const TCreateParams& params) override;
+  std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
+  std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
+  std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override;
@@ -41,7 +44,7 @@ class Win32Backend : public TBackend {
 
   // The window that owns the main form; its text is the application title.
   HWND AppWindow() const { return appWnd_; }
-  // Pixels per inch of the screen the layout is scaled for.
+  // Pixels per inch of the system; a window follows the DPI of its monitor.
   int Dpi() const { return dpi_; }
 
   // Moves the focus to the next control of the form in tab order, or the
@@ -54,7 +57,6 @@ class Win32Backend : public TBackend {
   static LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   HWND appWnd_ = nullptr;
-  HFONT font_ = nullptr;
   int dpi_ = 96;
   std::string appTitle_;
   TForm* running_ = nullptr;  // the form whose closing ends Run

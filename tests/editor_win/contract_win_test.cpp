@@ -1,0 +1,102 @@
+// The window layer's contract on the Win32 backend: real windows, real
+// input (SendInput), under wine64.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "toolkit/win32/win32_backend.h"
+#include "toolkit_contract.h"
+
+namespace {
+
+// Serves events until none has come for a while, or for at most `limitMs`.
+void Pump(DWORD idleMs = 40, DWORD limitMs = 2000) {
+  const DWORD start = GetTickCount();
+  DWORD idleSince = start;
+  while (GetTickCount() - start < limitMs) {
+    MSG m;
+    bool any = false;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      any = true;
+      if (m.message == WM_QUIT) continue;
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (any) idleSince = GetTickCount();
+    if (GetTickCount() - idleSince >= idleMs) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
+                  (vk >= VK_PRIOR && vk <= VK_DOWN ? KEYEVENTF_EXTENDEDKEY : 0);
+  SendInput(1, &in, sizeof in);
+  Pump(20);
+}
+
+class Win32Driver : public ContractDriver {
+ public:
+  ContractForm* Start() override {
+    backend_ = std::make_unique<Win32Backend>();
+    app_ = std::make_unique<TApplication>();
+    ContractForm* form = nullptr;
+    app_->CreateForm(form);
+    backend_->Show(form);
+    Pump();
+    form_ = form;
+    return form;
+  }
+  void Stop() override {
+    app_.reset();
+    backend_.reset();
+    Pump();
+  }
+  void PressKey(int vk, TShiftState shift) override {
+    if (shift & ssShift) Key(VK_SHIFT, false);
+    Key(static_cast<WORD>(vk), false);
+    Key(static_cast<WORD>(vk), true);
+    if (shift & ssShift) Key(VK_SHIFT, true);
+    Pump();
+  }
+  void ClickButton(TButton* button) override {
+    HWND hwnd = WindowHandle(button);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(hwnd, &p);
+    SetCursorPos(p.x, p.y);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof in[0]);
+    // A themed button under the pointer keeps a hover timer going.
+    Pump(200, 200);
+    SetCursorPos(0, 0);
+    Pump();
+  }
+  TControl* Focused() override {
+    HWND focus = GetFocus();
+    for (TControl* c : form_->Controls())
+      if (WindowHandle(c) == focus) return c;
+    return nullptr;
+  }
+
+ private:
+  std::unique_ptr<Win32Backend> backend_;
+  std::unique_ptr<TApplication> app_;
+  ContractForm* form_ = nullptr;
+};
+
+TEST(ToolkitContract, Win32Backend) {
+  Win32Driver driver;
+  RunContract(driver);
+}
+
+}  // namespace
