@@ -251,16 +251,17 @@ TEST_F(SettingsTest, WritesReadBackAtOnceAndAfterRelease) {
   EXPECT_EQ(ReadSettingsNumber(Ini().c_str(), "Controls", "Key66", 66), -1);
 }
 
-// The first write proves the file writable by reaching the disk at once;
-// whatever is still pending reaches it at the latest when the object goes.
-TEST_F(SettingsTest, FirstWriteAtOnceTheRestBeforeTheObjectGoes) {
+// The first write proves the file writable but changes nothing on disk;
+// every change reaches it at once, at release or when the object goes.
+TEST_F(SettingsTest, NothingReachesTheDiskBeforeRelease) {
   Put("[C]\nK=1\n");
   {
     SettingsFile file(Ini());
     file.WriteNumber("C", "K", 2);
-    EXPECT_EQ(Bytes(), "[C]\nK=2\n");
+    EXPECT_EQ(Bytes(), "[C]\nK=1\n");
     file.WriteNumber("C", "J", 3);
     file.RemoveKey("C", "K");
+    EXPECT_EQ(Bytes(), "[C]\nK=1\n");
   }
   EXPECT_EQ(Bytes(), "[C]\nJ=3\n");
   EXPECT_EQ(dir_.Entries(), kOnlyIni);
@@ -304,15 +305,17 @@ TEST_F(SettingsTest, ReadOnlyFileWithNothingToRemoveReleasesQuietly) {
   EXPECT_NO_THROW(file.Release());
 }
 
-TEST_F(SettingsTest, EarlierWritesStayWhenAPendingWriteFails) {
+// A save that fails at release leaves the file as it was: none of the
+// writes before the failure stay.
+TEST_F(SettingsTest, FailedReleaseLeavesTheOldFileWhole) {
   Put("[C]\nK=1\n");
   SettingsFile file(Ini());
-  file.WriteNumber("C", "K", 2);  // reaches the disk
+  file.WriteNumber("C", "K", 2);
   std::string why;
   if (!MakeFileReadOnly(Ini(), &why)) GTEST_SKIP() << why;
-  file.WriteNumber("C", "J", 3);  // gathered
+  file.WriteNumber("C", "J", 3);
   ExpectWriteError([&] { file.Release(); }, Ini());
-  EXPECT_EQ(Bytes(), "[C]\nK=2\n");
+  EXPECT_EQ(Bytes(), "[C]\nK=1\n");
   EXPECT_EQ(dir_.Entries(), kOnlyIni);
 }
 

@@ -1,0 +1,76 @@
+// The text of one settings file in memory: scanned once into an index of
+// its sections (and, on first use, of the keys of a section), changed
+// through that index, and put back together in one pass. Every byte that no
+// change concerns comes out as it went in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ini_scan.h"
+
+class SettingsText {
+ public:
+  SettingsText() = default;
+  // The file's bytes: 8-bit (with or without a UTF-8 byte-order mark) or
+  // UTF-16LE with its byte-order mark.
+  explicit SettingsText(std::string bytes);
+  // The index points into the text it holds.
+  SettingsText(const SettingsText&) = delete;
+  SettingsText& operator=(const SettingsText&) = delete;
+
+  // Names and values in and out are 8-bit texts in the system's code page.
+  // The stored value, trimmed, quotes kept.
+  bool Find(std::string_view section, std::string_view key, std::string* value);
+  // Adds the key or replaces its value; `value` is one line.
+  void Write(std::string_view section, std::string_view key, std::string_view value);
+  // Removes every line of the key in its section.
+  void Remove(std::string_view section, std::string_view key);
+
+  // The file's bytes with every change, in the file's own encoding.
+  std::string Bytes() const;
+  const std::string& Original() const { return raw_; }
+  bool Changed() const { return changed_; }
+
+ private:
+  enum class State : uint8_t { Keep, Replaced, Removed };
+  struct KeyLine {
+    ini::Line line;
+    uint32_t nextSame = UINT32_MAX;  // the next line of the same name
+    State state = State::Keep;
+    std::string value;               // when Replaced
+  };
+  struct Added {
+    std::string key, value;
+    bool removed = false;
+  };
+  struct Section {
+    bool inFile = true;
+    std::string name;  // new sections only
+    size_t body = 0, end = 0, lastKeyNext = 0;
+    bool indexed = false;
+    std::vector<KeyLine> lines;
+    std::unordered_map<std::string, uint32_t> firstLine;
+    std::vector<Added> added;
+    std::unordered_map<std::string, uint32_t> addedAt;
+  };
+
+  void ScanSections();
+  void IndexKeys(Section& s);
+  Section* SectionOf(std::string_view section, bool create);
+  // The caller's 8-bit text in the form the text is kept in.
+  std::string In(std::string_view s) const;
+
+  std::string raw_;
+  std::string utf8_;      // UTF-16 files: their text as UTF-8
+  std::string_view text_; // what the lines are read from
+  size_t start_ = 0;      // past a UTF-8 byte-order mark
+  bool utf16_ = false;
+  std::string_view eol_ = "\r\n";
+  bool changed_ = false;
+  std::vector<Section> sections_;
+  std::unordered_map<std::string, uint32_t> sectionAt_;
+};
