@@ -25,7 +25,10 @@ std::atomic<int> armed_at{-1};
 std::atomic<Fault> armed{Fault::None};
 std::atomic<bool> crashed{false};
 std::atomic<size_t> chunk{size_t{1} << 24};
+std::atomic<bool> refuse_new{false};
 }  // namespace
+
+void RefuseNewFiles(bool refuse) { refuse_new = refuse; }
 
 void Arm(int step, Fault fault) {
   armed = fault;
@@ -36,6 +39,8 @@ void Reset() {
   armed_at = -1;
   crashed = false;
   taken = 0;
+  refuse_new = false;
+  chunk = size_t{1} << 24;
 }
 int StepsTaken() { return taken; }
 bool Crashed() { return crashed; }
@@ -240,8 +245,11 @@ bool Save::Begin() {
     temp.append(name.begin(), name.end());
     if (!Step()) return false;
     // No sharing: a sweep by another save cannot delete it while we write.
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    h = seam::refuse_new ? INVALID_HANDLE_VALUE
+                         : CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    err = h == INVALID_HANDLE_VALUE ? (seam::refuse_new ? ERROR_ACCESS_DENIED : GetLastError())
+                                    : ERROR_SUCCESS;
     if (h != INVALID_HANDLE_VALUE) temp_.assign(temp.begin(), temp.end()), wtemp_ = temp;
   }
   if (h == INVALID_HANDLE_VALUE) {
@@ -423,8 +431,8 @@ bool Save::Begin() {
   for (int tries = 0; tries < 16 && err == EEXIST; ++tries) {
     std::string temp = FolderOf(path_) + "/" + TempName(BaseOf(path_));
     if (!Step()) return false;
-    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    err = fd < 0 ? errno : 0;
+    fd = seam::refuse_new ? -1 : open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    err = fd < 0 ? (seam::refuse_new ? EACCES : errno) : 0;
     if (fd >= 0) {
       temp_ = temp;
       flock(fd, LOCK_EX);

@@ -70,6 +70,8 @@ void Arm(int step, Fault fault);
 void Reset();
 int StepsTaken();
 bool Crashed();
+// The folder takes no new file, as a folder without write access.
+void RefuseNewFiles(bool refuse);
 // Writes go to disk in calls of at most this many bytes.
 void SetWriteChunk(size_t bytes);
 }  // namespace seam

@@ -77,11 +77,16 @@ void SettingsFile::WriteNumber(std::string_view section, std::string_view key, i
 
 void SettingsFile::RemoveKey(std::string_view section, std::string_view key) {
   Load();
-  if (!readable_) return;
+  // Whether the key is there we cannot know: release reports it unsaved.
+  if (!readable_) {
+    blind_removal_ = true;
+    return;
+  }
   text_->Remove(section, key);
 }
 
 void SettingsFile::Release() {
+  if (std::exchange(blind_removal_, false)) ThrowWriteError();
   if (!text_ || !text_->Changed()) {
     save_.reset();
     return;

@@ -48,7 +48,7 @@ class SettingsFile {
   void WriteText(std::string_view section, std::string_view key, std::string_view value);
   void WriteNumber(std::string_view section, std::string_view key, int32_t number);
   // Afterwards the key is absent. Failure is not reported here, but by
-  // Release().
+  // Release(); in a file that cannot be read, every removal fails.
   void RemoveKey(std::string_view section, std::string_view key);
 
   // Puts every change made through this object into the file at once.
@@ -64,4 +64,5 @@ class SettingsFile {
   std::unique_ptr<SettingsText> text_;
   std::unique_ptr<file_io::Save> save_;
   bool readable_ = true;
+  bool blind_removal_ = false;  // a removal from a file we could not read
 };
