@@ -28,7 +28,10 @@ std::atomic<size_t> chunk{size_t{1} << 24};
 std::atomic<bool> refuse_new{false};
 }  // namespace
 
+std::atomic<bool> refuse_reads{false};
+
 void RefuseNewFiles(bool refuse) { refuse_new = refuse; }
+void RefuseReads(bool refuse) { refuse_reads = refuse; }
 
 void Arm(int step, Fault fault) {
   armed = fault;
@@ -40,6 +43,7 @@ void Reset() {
   crashed = false;
   taken = 0;
   refuse_new = false;
+  refuse_reads = false;
   chunk = size_t{1} << 24;
 }
 int StepsTaken() { return taken; }
@@ -209,6 +213,10 @@ ReadResult ReadAll(const std::string& path, std::string* content) {
     DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
                                                                       : ReadResult::Unreadable;
+  }
+  if (seam::refuse_reads) {
+    CloseHandle(h);
+    return ReadResult::Unreadable;
   }
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart < (1LL << 30);
@@ -394,6 +402,10 @@ ReadResult ReadAll(const std::string& path, std::string* content) {
   content->clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+  if (seam::refuse_reads) {
+    close(fd);
+    return ReadResult::Unreadable;
+  }
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
   if (ok && st.st_size > 0) content->resize(static_cast<size_t>(st.st_size));

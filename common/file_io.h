@@ -70,6 +70,8 @@ void Arm(int step, Fault fault);
 void Reset();
 int StepsTaken();
 bool Crashed();
+// An existing file cannot be read, as one without read access.
+void RefuseReads(bool refuse);
 // The folder takes no new file, as a folder without write access.
 void RefuseNewFiles(bool refuse);
 // Writes go to disk in calls of at most this many bytes.

@@ -65,7 +65,15 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
   // written at all. The content goes in at release.
   if (!save_) {
     auto save = std::make_unique<file_io::Save>(path_);
-    if (!save->Begin()) ThrowWriteError();
+    if (!save->Begin()) {
+      // The save is all or nothing: what was gathered before goes too.
+      // Release then reports them unsaved.
+      if (text_->Changed()) {
+        text_ = std::make_unique<SettingsText>(std::string(text_->Original()));
+        dropped_ = true;
+      }
+      ThrowWriteError();
+    }
     save_ = std::move(save);
   }
   text_->Write(section, key, OneLine(value));
@@ -86,7 +94,7 @@ void SettingsFile::RemoveKey(std::string_view section, std::string_view key) {
 }
 
 void SettingsFile::Release() {
-  if (std::exchange(blind_removal_, false)) ThrowWriteError();
+  if (std::exchange(blind_removal_, false) | std::exchange(dropped_, false)) ThrowWriteError();
   if (!text_ || !text_->Changed()) {
     save_.reset();
     return;

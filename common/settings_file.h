@@ -65,4 +65,5 @@ class SettingsFile {
   std::unique_ptr<file_io::Save> save_;
   bool readable_ = true;
   bool blind_removal_ = false;  // a removal from a file we could not read
+  bool dropped_ = false;        // changes given up with a failed write
 };
