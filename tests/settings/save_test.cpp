@@ -267,10 +267,10 @@ TEST_F(SaveTest, PathsBeyondMaxPathSaveAtomically) {
   std::string dir = dir_.Path();
   const std::string part(60, 'g');
   for (int i = 0; i < 5; ++i) {
-    dir += kSeparator + part;
+    dir += kDirSeparator + part;
     ASSERT_TRUE(MakeFolder(dir)) << dir;
   }
-  const std::string path = dir + kSeparator + "qv4.ini";
+  const std::string path = dir + kDirSeparator + "qv4.ini";
   ASSERT_GT(path.size(), 300u);
   const Map m = Remapped(40, 3);
   SaveMap(path, m);

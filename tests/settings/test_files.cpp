@@ -90,7 +90,7 @@ std::string ReadBytes(const std::string& path) {
 
 #ifdef _WIN32
 
-const char kSeparator[] = "\\";
+const char kDirSeparator[] = "\\";
 
 namespace {
 std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
@@ -166,7 +166,7 @@ bool UnreadableFile::Active(std::string* why) const {
 
 #else
 
-const char kSeparator[] = "/";
+const char kDirSeparator[] = "/";
 
 bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 

@@ -24,7 +24,7 @@ class TempDir {
 bool FileExists(const std::string& path);
 
 // Folders at any depth, beyond MAX_PATH too (through "\\?\" on Win32).
-extern const char kSeparator[];
+extern const char kDirSeparator[];
 bool MakeFolder(const std::string& path);
 std::vector<std::string> EntriesOf(const std::string& dir);
 // Removes base/part/part/... `depth` levels deep, with the qv4.ini inside.
