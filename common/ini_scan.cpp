@@ -55,24 +55,33 @@ int HexDigit(C c) {
 }
 
 template <class C>
-size_t LineEndOf(View<C> text, size_t pos, size_t* next) {
-  size_t lf = Find(text, C('\n'), pos);
-  size_t stop = lf == View<C>::npos ? text.size() : lf;
-  size_t cr = Find(Sub(text, 0, stop), C('\r'), pos);
-  if (cr == View<C>::npos) {
-    *next = lf == View<C>::npos ? text.size() : lf + 1;
-    return stop;
+size_t LineEndOf(View<C> text, size_t pos, size_t* next, Breaks* breaks) {
+  Breaks local;
+  if (!breaks) breaks = &local;
+  if (!breaks->known || breaks->lf < pos) {
+    breaks->lf = Find(text, C('\n'), pos);
+    if (breaks->lf == View<C>::npos) breaks->lf = text.size();
   }
-  // CR LF is one break; a CR on its own is one too.
-  *next = cr + 1 == lf ? lf + 1 : cr + 1;
-  return cr;
+  if (!breaks->known || breaks->cr < pos) {
+    breaks->cr = Find(text, C('\r'), pos);
+    if (breaks->cr == View<C>::npos) breaks->cr = text.size();
+  }
+  breaks->known = true;
+  size_t lf = breaks->lf, cr = breaks->cr;
+  if (cr < lf) {
+    // CR LF is one break; a CR on its own is one too.
+    *next = cr + 1 == lf && lf < text.size() ? lf + 1 : cr + 1;
+    return cr;
+  }
+  *next = lf < text.size() ? lf + 1 : text.size();
+  return lf;
 }
 
 template <class C>
-BasicLine<C> LineAtOf(View<C> text, size_t pos) {
+BasicLine<C> LineAtOf(View<C> text, size_t pos, Breaks* breaks) {
   BasicLine<C> line;
   line.begin = pos;
-  line.end = LineEndOf(text, pos, &line.next);
+  line.end = LineEndOf(text, pos, &line.next, breaks);
 
   View<C> s = Trim(Sub(text, pos, line.end - pos));
   if (s.empty() || s.front() == ';') return line;
@@ -119,13 +128,14 @@ bool MayBeHeader(View<C> text, size_t begin, size_t end) {
 template <class C>
 SectionSpan FindSectionOf(View<C> text, std::string_view section) {
   SectionSpan span;
+  Breaks breaks;
   size_t pos = StartOf(text);
   while (pos < text.size()) {
     if (!span.found) {
       size_t next;
-      size_t end = LineEndOf(text, pos, &next);
+      size_t end = LineEndOf(text, pos, &next, &breaks);
       if (MayBeHeader(text, pos, end)) {
-        BasicLine<C> line = LineAtOf(text, pos);
+        BasicLine<C> line = LineAtOf(text, pos, &breaks);
         if (line.kind == LineKind::Section && NamesEqualOf(line.name, section)) {
           span.found = true;
           span.header = line.begin;
@@ -135,7 +145,7 @@ SectionSpan FindSectionOf(View<C> text, std::string_view section) {
       pos = next;
       continue;
     }
-    BasicLine<C> line = LineAtOf(text, pos);
+    BasicLine<C> line = LineAtOf(text, pos, &breaks);
     pos = line.next;
     if (line.kind == LineKind::Section) return span;
     span.end = line.next;
@@ -148,8 +158,9 @@ template <class C>
 bool FindKeyOf(View<C> text, std::string_view section, std::string_view key, BasicLine<C>* out) {
   SectionSpan span = FindSectionOf(text, section);
   if (!span.found) return false;
+  Breaks breaks;
   for (size_t pos = span.body; pos < span.end;) {
-    BasicLine<C> line = LineAtOf(text, pos);
+    BasicLine<C> line = LineAtOf(text, pos, &breaks);
     pos = line.next;
     if (line.kind == LineKind::Key && NamesEqualOf(line.name, key)) {
       *out = line;
@@ -219,10 +230,14 @@ int32_t NumberIn(View<C> text, const char* section, const char* key, int32_t fal
 
 }  // namespace
 
-size_t LineEnd(std::string_view text, size_t pos, size_t* next) { return LineEndOf(text, pos, next); }
+size_t LineEnd(std::string_view text, size_t pos, size_t* next, Breaks* breaks) {
+  return LineEndOf(text, pos, next, breaks);
+}
 
-Line LineAt(std::string_view text, size_t pos) { return LineAtOf(text, pos); }
-Line16 LineAt(std::u16string_view text, size_t pos) { return LineAtOf(text, pos); }
+Line LineAt(std::string_view text, size_t pos, Breaks* breaks) { return LineAtOf(text, pos, breaks); }
+Line16 LineAt(std::u16string_view text, size_t pos, Breaks* breaks) {
+  return LineAtOf(text, pos, breaks);
+}
 
 bool NamesEqual(std::string_view a, std::string_view b) { return NamesEqualOf(a, b); }
 bool NamesEqual(std::u16string_view a, std::string_view b) { return NamesEqualOf(a, b); }

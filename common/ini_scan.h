@@ -33,12 +33,20 @@ struct BasicLine {
 using Line = BasicLine<char>;
 using Line16 = BasicLine<char16_t>;
 
+// Where the next LF and CR lie, for a walk from line to line: each search
+// then runs once over the text, however the line breaks are mixed.
+struct Breaks {
+  size_t lf = 0;
+  size_t cr = 0;
+  bool known = false;
+};
+
 // Classifies the line that starts at `pos`; pos must be < text.size().
-Line LineAt(std::string_view text, size_t pos);
-Line16 LineAt(std::u16string_view text, size_t pos);
+Line LineAt(std::string_view text, size_t pos, Breaks* breaks = nullptr);
+Line16 LineAt(std::u16string_view text, size_t pos, Breaks* breaks = nullptr);
 
 // Where the line that starts at `pos` ends, and where the next one starts.
-size_t LineEnd(std::string_view text, size_t pos, size_t* next);
+size_t LineEnd(std::string_view text, size_t pos, size_t* next, Breaks* breaks = nullptr);
 
 // Offset where the first line starts: past a UTF-8 byte-order mark.
 size_t TextStart(std::string_view text);

@@ -47,12 +47,16 @@ SettingsText::SettingsText(std::string bytes) : raw_(std::move(bytes)) {
 // One pass over the whole text: where the first section of each name lies.
 void SettingsText::ScanSections() {
   uint32_t open = UINT32_MAX;
+  ini::Breaks breaks;
   for (size_t pos = start_; pos < text_.size();) {
     size_t next;
-    size_t end = ini::LineEnd(text_, pos, &next);
-    size_t first = text_.find_first_not_of(" \t\v\f", pos);
+    size_t end = ini::LineEnd(text_, pos, &next, &breaks);
+    size_t first = pos;
+    while (first < end && (text_[first] == ' ' || text_[first] == '\t' || text_[first] == '\v' ||
+                           text_[first] == '\f'))
+      ++first;
     if (first < end && text_[first] == '[') {
-      ini::Line line = ini::LineAt(text_, pos);
+      ini::Line line = ini::LineAt(text_, pos, &breaks);
       if (line.kind == ini::LineKind::Section) {
         if (open != UINT32_MAX) sections_[open].end = pos;
         open = UINT32_MAX;
@@ -74,8 +78,9 @@ void SettingsText::IndexKeys(Section& s) {
   if (s.indexed) return;
   s.indexed = true;
   std::unordered_map<std::string, uint32_t> lastLine;
+  ini::Breaks breaks;
   for (size_t pos = s.body; pos < s.end;) {
-    ini::Line line = ini::LineAt(text_, pos);
+    ini::Line line = ini::LineAt(text_, pos, &breaks);
     pos = line.next;
     if (line.kind != ini::LineKind::Key) continue;
     s.lastKeyNext = line.next;
