@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -116,6 +117,22 @@ bool IsTempOf(std::string_view path, std::string_view name) {
   return true;
 }
 
+ReadResult ReadAll(const std::string& path, std::string* content) {
+  Content bytes;
+  ReadResult result = ReadAll(path, &bytes);
+  content->assign(bytes.View());
+  return result;
+}
+
+namespace {
+// Room for `more` bytes past what is held: a file that grew while read.
+void Grow(Content* content, size_t more) {
+  std::unique_ptr<char[]> bigger(new char[content->size + more]);
+  std::copy(content->data.get(), content->data.get() + content->size, bigger.get());
+  content->data = std::move(bigger);
+}
+}  // namespace
+
 Save::Save(std::string path) : path_(std::move(path)) {}
 Save::~Save() { Abandon(); }
 
@@ -204,8 +221,8 @@ void Sweep(const std::wstring& path) {
 
 }  // namespace
 
-ReadResult ReadAll(const std::string& path, std::string* content) {
-  content->clear();
+ReadResult ReadAll(const std::string& path, Content* content) {
+  *content = Content();
   HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -220,19 +237,22 @@ ReadResult ReadAll(const std::string& path, std::string* content) {
   }
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart < (1LL << 30);
-  if (ok) {
-    content->resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (ok && done < content->size()) {
-      DWORD got = 0;
-      ok = ReadFile(h, &(*content)[done], static_cast<DWORD>(content->size() - done), &got, nullptr) != 0;
-      if (got == 0) break;
-      done += got;
+  size_t capacity = ok ? static_cast<size_t>(size.QuadPart) : 0;
+  if (ok) content->data.reset(new char[capacity + 1]);
+  capacity += 1;  // one spare byte tells the end of the file from a file that grew
+  while (ok) {
+    if (content->size == capacity) {
+      Grow(content, 65536);
+      capacity += 65536;
     }
-    content->resize(done);
+    DWORD got = 0;
+    DWORD ask = static_cast<DWORD>(std::min<size_t>(capacity - content->size, 1u << 30));
+    ok = ReadFile(h, content->data.get() + content->size, ask, &got, nullptr) != 0;
+    if (got == 0) break;
+    content->size += got;
   }
   CloseHandle(h);
-  if (!ok) content->clear();
+  if (!ok) *content = Content();
   return ok ? ReadResult::Read : ReadResult::Unreadable;
 }
 
@@ -398,8 +418,8 @@ void Sweep(const std::string& path) {
 
 }  // namespace
 
-ReadResult ReadAll(const std::string& path, std::string* content) {
-  content->clear();
+ReadResult ReadAll(const std::string& path, Content* content) {
+  *content = Content();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
   if (seam::refuse_reads) {
@@ -408,18 +428,22 @@ ReadResult ReadAll(const std::string& path, std::string* content) {
   }
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
-  if (ok && st.st_size > 0) content->resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
+  // One spare byte tells the end of the file from a file that grew.
+  size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+  if (ok) content->data.reset(new char[capacity]);
   while (ok) {
-    if (done == content->size()) content->resize(done + 65536);
-    ssize_t n = read(fd, &(*content)[done], content->size() - done);
+    if (content->size == capacity) {
+      Grow(content, 65536);
+      capacity += 65536;
+    }
+    ssize_t n = read(fd, content->data.get() + content->size, capacity - content->size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    content->size += static_cast<size_t>(n);
   }
-  content->resize(ok ? done : 0);
   close(fd);
+  if (!ok) *content = Content();
   return ok ? ReadResult::Read : ReadResult::Unreadable;
 }
 

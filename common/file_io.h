@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,15 @@ namespace file_io {
 
 enum class ReadResult { Read, Missing, Unreadable };
 
+// A file's bytes, read without the zero-filling a string's resize costs.
+struct Content {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view View() const { return std::string_view(data.get(), size); }
+};
+
 // A missing file reads as empty.
+ReadResult ReadAll(const std::string& path, Content* content);
 ReadResult ReadAll(const std::string& path, std::string* content);
 
 // One save of one file. Begin() opens a temporary file beside it (and so

@@ -28,9 +28,9 @@ SettingsFile::~SettingsFile() {
 
 void SettingsFile::Load() {
   if (text_) return;
-  std::string bytes;
+  file_io::Content bytes;
   readable_ = file_io::ReadAll(path_, &bytes) != file_io::ReadResult::Unreadable;
-  text_ = std::make_unique<SettingsText>(std::move(bytes));
+  text_ = std::make_unique<SettingsText>(std::move(bytes.data), bytes.size);
 }
 
 void SettingsFile::ThrowWriteError() const {
@@ -69,7 +69,7 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
       // The save is all or nothing: what was gathered before goes too.
       // Release then reports them unsaved.
       if (text_->Changed()) {
-        text_ = std::make_unique<SettingsText>(std::string(text_->Original()));
+        text_ = std::make_unique<SettingsText>(text_->Original());
         dropped_ = true;
       }
       ThrowWriteError();
@@ -109,9 +109,9 @@ void SettingsFile::Release() {
   save_.reset();
   if (!ok) {
     // Given up: the destructor must not try again behind the caller's back.
-    text_ = std::make_unique<SettingsText>(std::string(text_->Original()));
+    text_ = std::make_unique<SettingsText>(text_->Original());
     ThrowWriteError();
   }
-  // Whatever comes next works on what is now in the file.
-  text_ = std::make_unique<SettingsText>(std::move(bytes));
+  // Whatever comes next reads what is now in the file.
+  text_.reset();
 }

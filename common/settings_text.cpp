@@ -20,7 +20,17 @@ bool EndsLine(const std::string& out, size_t base) {
 
 }  // namespace
 
-SettingsText::SettingsText(std::string bytes) : raw_(std::move(bytes)) {
+SettingsText::SettingsText(std::string_view bytes) {
+  std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  Take(std::move(copy), bytes.size());
+}
+
+SettingsText::SettingsText(std::unique_ptr<char[]> bytes, size_t size) { Take(std::move(bytes), size); }
+
+void SettingsText::Take(std::unique_ptr<char[]> bytes, size_t size) {
+  owned_ = std::move(bytes);
+  raw_ = std::string_view(owned_.get(), size);
   std::string_view raw = raw_;
   if (ini::EncodingOf(raw) == ini::Encoding::Utf16) {
     utf16_ = true;
@@ -44,34 +54,22 @@ SettingsText::SettingsText(std::string bytes) : raw_(std::move(bytes)) {
   ScanSections();
 }
 
-// One pass over the whole text: where the first section of each name lies.
+// One pass over the whole text: where each section lies. Only a line that
+// starts with "[" after its blanks can be a header, so the pass jumps from
+// one "[" to the next. Names are matched later, and only those asked for.
 void SettingsText::ScanSections() {
-  uint32_t open = UINT32_MAX;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
   ini::Breaks breaks;
-  for (size_t pos = start_; pos < text_.size();) {
-    size_t next;
-    size_t end = ini::LineEnd(text_, pos, &next, &breaks);
-    size_t first = pos;
-    while (first < end && (text_[first] == ' ' || text_[first] == '\t' || text_[first] == '\v' ||
-                           text_[first] == '\f'))
-      ++first;
-    if (first < end && text_[first] == '[') {
-      ini::Line line = ini::LineAt(text_, pos, &breaks);
-      if (line.kind == ini::LineKind::Section) {
-        if (open != UINT32_MAX) sections_[open].end = pos;
-        open = UINT32_MAX;
-        auto [it, fresh] = sectionAt_.emplace(Lowered(line.name), static_cast<uint32_t>(sections_.size()));
-        if (fresh) {
-          open = it->second;
-          Section s;
-          s.body = s.end = s.lastKeyNext = next;
-          sections_.push_back(std::move(s));
-        }
-      }
-    }
-    pos = next;
+  for (size_t at = text_.find('[', start_); at != std::string_view::npos; at = text_.find('[', at + 1)) {
+    size_t begin = at;
+    while (begin > start_ && blank(text_[begin - 1])) --begin;
+    if (begin > start_ && text_[begin - 1] != '\n' && text_[begin - 1] != '\r') continue;
+    ini::Line line = ini::LineAt(text_, begin, &breaks);
+    if (line.kind != ini::LineKind::Section) continue;
+    if (!headers_.empty()) headers_.back().end = begin;
+    headers_.push_back(Header{line.name, line.next, text_.size()});
+    at = line.next - 1;
   }
-  if (open != UINT32_MAX) sections_[open].end = text_.size();
 }
 
 void SettingsText::IndexKeys(Section& s) {
@@ -99,13 +97,24 @@ SettingsText::Section* SettingsText::SectionOf(std::string_view section, bool cr
   std::string name = In(section);
   std::string id = Lowered(name);
   auto it = sectionAt_.find(id);
-  if (it != sectionAt_.end()) {
-    Section& s = sections_[it->second];
-    IndexKeys(s);
-    return &s;
+  if (it == sectionAt_.end()) {
+    // The first section of the name wins.
+    uint32_t at = kNone;
+    for (const Header& h : headers_) {
+      if (!ini::NamesEqual(h.name, name)) continue;
+      Section s;
+      s.body = s.end = s.lastKeyNext = h.body;
+      s.end = h.end;
+      at = static_cast<uint32_t>(sections_.size());
+      sections_.push_back(std::move(s));
+      IndexKeys(sections_.back());
+      break;
+    }
+    it = sectionAt_.emplace(std::move(id), at).first;
   }
+  if (it->second != kNone) return &sections_[it->second];
   if (!create) return nullptr;
-  sectionAt_.emplace(std::move(id), static_cast<uint32_t>(sections_.size()));
+  it->second = static_cast<uint32_t>(sections_.size());
   Section s;
   s.inFile = false;
   s.indexed = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +18,8 @@ class SettingsText {
   SettingsText() = default;
   // The file's bytes: 8-bit (with or without a UTF-8 byte-order mark) or
   // UTF-16LE with its byte-order mark.
-  explicit SettingsText(std::string bytes);
+  explicit SettingsText(std::string_view bytes);
+  SettingsText(std::unique_ptr<char[]> bytes, size_t size);
   // The index points into the text it holds.
   SettingsText(const SettingsText&) = delete;
   SettingsText& operator=(const SettingsText&) = delete;
@@ -32,7 +34,7 @@ class SettingsText {
 
   // The file's bytes with every change, in the file's own encoding.
   std::string Bytes() const;
-  const std::string& Original() const { return raw_; }
+  std::string_view Original() const { return raw_; }
   bool Changed() const { return changed_; }
 
  private:
@@ -58,19 +60,32 @@ class SettingsText {
     std::unordered_map<std::string, uint32_t> addedAt;
   };
 
+  // A section header as the scan found it.
+  struct Header {
+    std::string_view name;
+    size_t body = 0, end = 0;
+  };
+
   void ScanSections();
   void IndexKeys(Section& s);
   Section* SectionOf(std::string_view section, bool create);
   // The caller's 8-bit text in the form the text is kept in.
   std::string In(std::string_view s) const;
 
-  std::string raw_;
+  void Take(std::unique_ptr<char[]> bytes, size_t size);
+
+  std::unique_ptr<char[]> owned_;
+  std::string_view raw_;
   std::string utf8_;      // UTF-16 files: their text as UTF-8
   std::string_view text_; // what the lines are read from
   size_t start_ = 0;      // past a UTF-8 byte-order mark
   bool utf16_ = false;
   std::string_view eol_ = "\r\n";
   bool changed_ = false;
+  std::vector<Header> headers_;  // every header, in file order
+  // Sections asked for, by lower-case name: an index into sections_, or
+  // kNone for one the file lacks. Only these get an index of their keys.
+  static constexpr uint32_t kNone = UINT32_MAX;
   std::vector<Section> sections_;
   std::unordered_map<std::string, uint32_t> sectionAt_;
 };
