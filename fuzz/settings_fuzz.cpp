@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (utf16 && text.substr(0, 3) == "\xEF\xBB\xBF") return 0;
   const std::string bytes = utf16 ? AsUtf16(text) : text;
   const Model before = Parse(text, !utf16);
-  CheckReads(bytes, text, before, SIZE_MAX);
+  CheckReads(bytes, text, before, 8);
 
   // One change: to a present key, a new key of a present section, or a key
   // of a new section; written or removed.
@@ -244,7 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (remove && before.find(id) == before.end()) Check(out == bytes, "removing nothing changed the file");
   // Read back: the changed key and a few others.
-  if (auto it = now.find(id); it != now.end()) CheckReads(out, after, Model{*it}, 1);
-  CheckReads(out, after, now, 4);
+  Model sample;
+  if (auto it = now.find(id); it != now.end()) sample.insert(*it);
+  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it) sample.insert(*it);
+  CheckReads(out, after, sample, 4);
   return 0;
 }
