@@ -89,7 +89,8 @@ size_t CommonPrefix(std::string_view a, std::string_view b) {
   return i;
 }
 
-std::string TempName(std::string_view base) {
+// What follows the file's name in the name of one of its temporary files.
+std::string TempSuffix() {
   static std::atomic<uint32_t> counter{0};
   uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 #ifdef _WIN32
@@ -100,7 +101,17 @@ std::string TempName(std::string_view base) {
   uint32_t x = static_cast<uint32_t>(t ^ (t >> 32) ^ (pid * 2654435761u)) + counter++ * 40503u;
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", x);
-  return std::string(base) + kTempMark + hex + kTempEnd;
+  return std::string(kTempMark) + hex + kTempEnd;
+}
+
+bool IsTempSuffix(std::string_view rest) {
+  size_t mark = sizeof kTempMark - 1, end = sizeof kTempEnd - 1;
+  if (rest.size() != mark + 8 + end || rest.substr(0, mark) != kTempMark ||
+      rest.substr(mark + 8) != kTempEnd)
+    return false;
+  for (char c : rest.substr(mark, 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
 
 }  // namespace
@@ -108,13 +119,7 @@ std::string TempName(std::string_view base) {
 bool IsTempOf(std::string_view path, std::string_view name) {
   size_t cut = path.find_last_of("\\/");
   std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  std::string prefix = std::string(base) + kTempMark;
-  if (name.size() != prefix.size() + 8 + 4 || name.substr(0, prefix.size()) != prefix ||
-      name.substr(prefix.size() + 8) != kTempEnd)
-    return false;
-  for (char c : name.substr(prefix.size(), 8))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+  return name.substr(0, base.size()) == base && IsTempSuffix(name.substr(std::min(base.size(), name.size())));
 }
 
 ReadResult ReadAll(const std::string& path, std::string* content) {
@@ -178,10 +183,12 @@ std::wstring BaseOf(const std::wstring& path) {
   return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return s;
+// Whether `name` is `base` followed by a temporary file's suffix.
+bool IsTempName(const std::wstring& base, const std::wstring& name) {
+  if (name.size() < base.size() || name.compare(0, base.size(), base) != 0) return false;
+  std::string rest;
+  for (wchar_t c : name.substr(base.size())) rest.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return IsTempSuffix(rest);
 }
 
 bool WriteAt(HANDLE h, uint64_t offset, std::string_view content) {
@@ -213,7 +220,7 @@ void Sweep(const std::wstring& path) {
   HANDLE find = FindFirstFileW((folder + base + L".qv4save-*.tmp").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (IsTempOf(Narrow(base), Narrow(found.cFileName)) && Step())
+    if (IsTempName(base, found.cFileName) && Step())
       DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
@@ -268,9 +275,9 @@ bool Save::Begin() {
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD err = ERROR_FILE_EXISTS;
   for (int tries = 0; tries < 16 && err == ERROR_FILE_EXISTS; ++tries) {
-    std::wstring temp = FolderOf(w);
-    std::string name = TempName(Narrow(BaseOf(w)));
-    temp.append(name.begin(), name.end());
+    std::wstring temp = FolderOf(w) + BaseOf(w);
+    std::string suffix = TempSuffix();
+    temp.append(suffix.begin(), suffix.end());
     if (!Step()) return false;
     // No sharing: a sweep by another save cannot delete it while we write.
     h = seam::refuse_new ? INVALID_HANDLE_VALUE
@@ -278,7 +285,7 @@ bool Save::Begin() {
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     err = h == INVALID_HANDLE_VALUE ? (seam::refuse_new ? ERROR_ACCESS_DENIED : GetLastError())
                                     : ERROR_SUCCESS;
-    if (h != INVALID_HANDLE_VALUE) temp_.assign(temp.begin(), temp.end()), wtemp_ = temp;
+    if (h != INVALID_HANDLE_VALUE) wtemp_ = temp;
   }
   if (h == INVALID_HANDLE_VALUE) {
     if (!existed_ || err != ERROR_ACCESS_DENIED) return false;
@@ -465,7 +472,7 @@ bool Save::Begin() {
   int fd = -1;
   int err = EEXIST;
   for (int tries = 0; tries < 16 && err == EEXIST; ++tries) {
-    std::string temp = FolderOf(path_) + "/" + TempName(BaseOf(path_));
+    std::string temp = FolderOf(path_) + "/" + BaseOf(path_) + TempSuffix();
     if (!Step()) return false;
     fd = seam::refuse_new ? -1 : open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     err = fd < 0 ? (seam::refuse_new ? EACCES : errno) : 0;

@@ -30,6 +30,12 @@ void SettingsFile::Load() {
   if (text_) return;
   file_io::Content bytes;
   readable_ = file_io::ReadAll(path_, &bytes) != file_io::ReadResult::Unreadable;
+  // Big-endian UTF-16 we do not read; written to, it would end up in two
+  // encodings at once.
+  if (bytes.View().substr(0, 2) == "\xFE\xFF") {
+    readable_ = false;
+    bytes = file_io::Content();
+  }
   text_ = std::make_unique<SettingsText>(std::move(bytes.data), bytes.size);
 }
 

@@ -385,6 +385,18 @@ TEST_F(SettingsTest, MissingFolderThrowsAndMakesNothing) {
   EXPECT_TRUE(dir_.Entries().empty());
 }
 
+// A file in big-endian UTF-16 is not read, so it is not written either:
+// what we added would be in another encoding than the rest.
+TEST_F(SettingsTest, BigEndianUtf16IsNeitherReadNorWritten) {
+  const std::string before("\xFE\xFF\0[\0C\0]\0\n\0K\0=\0\x31\0\n", 16);
+  Put(before);
+  SettingsFile file(Ini());
+  EXPECT_EQ(file.ReadNumber("C", "K", 5), 5);
+  ExpectWriteError([&] { file.WriteNumber("C", "J", 2); }, Ini());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(dir_.Entries(), kOnlyIni);
+}
+
 // A file we cannot read must not be replaced by what little we know of it.
 TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
   const std::string before = "[C]\nK=1\n[D]\nX=9\n";
