@@ -139,6 +139,21 @@ void Grow(Content* content, size_t more) {
 }  // namespace
 
 Save::Save(std::string path) : path_(std::move(path)) {}
+
+bool Save::Commit(std::string_view content, std::string_view old) {
+  return Commit(std::vector<std::string_view>{content}, old);
+}
+
+namespace {
+std::string Joined(const std::vector<std::string_view>& pieces) {
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+}  // namespace
 Save::~Save() { Abandon(); }
 
 bool Replace(const std::string& path, std::string_view content) {
@@ -301,12 +316,14 @@ bool Save::Begin() {
   return true;
 }
 
-bool Save::Commit(std::string_view content, std::string_view old) {
+bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view old) {
   if (!Begin()) return false;
   HANDLE h = static_cast<HANDLE>(handle_);
   std::wstring w = Wide(path_);
   if (in_place_) {
     bool ok = true;
+    const std::string joined = Joined(pieces);
+    std::string_view content = joined;
     if (content != old) {
       size_t same = CommonPrefix(content, old);
       ok = (content.size() <= old.size() || SizeTo(h, content.size())) &&
@@ -323,7 +340,13 @@ bool Save::Commit(std::string_view content, std::string_view old) {
     return ok;
   }
 
-  bool ok = WriteAt(h, 0, content) && Flush(h);
+  bool ok = true;
+  uint64_t at = 0;
+  for (std::string_view piece : pieces) {
+    ok = ok && WriteAt(h, at, piece);
+    at += piece.size();
+  }
+  ok = ok && Flush(h);
   CloseHandle(h);
   handle_ = nullptr;
   if (ok) {
@@ -493,10 +516,12 @@ bool Save::Begin() {
   return true;
 }
 
-bool Save::Commit(std::string_view content, std::string_view old) {
+bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view old) {
   if (!Begin()) return false;
   if (in_place_) {
     bool ok = true;
+    const std::string joined = Joined(pieces);
+    std::string_view content = joined;
     // One in-place save at a time.
     flock(fd_, LOCK_EX);
     if (content != old) {
@@ -517,7 +542,13 @@ bool Save::Commit(std::string_view content, std::string_view old) {
 
   struct stat st;
   bool ok = stat(path_.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0);
-  ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && WriteAt(fd_, 0, content) && Flush(fd_);
+  ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
+  uint64_t at = 0;
+  for (std::string_view piece : pieces) {
+    ok = ok && WriteAt(fd_, at, piece);
+    at += piece.size();
+  }
+  ok = ok && Flush(fd_);
   ok = ok && Step() && rename(temp_.c_str(), path_.c_str()) == 0;
   if (ok) {
     temp_.clear();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace file_io {
 
@@ -41,6 +42,8 @@ class Save {
   bool Begin();
   // `old` is the file's content as read before, for the in-place path.
   bool Commit(std::string_view content, std::string_view old);
+  // The same, the content given in pieces.
+  bool Commit(const std::vector<std::string_view>& content, std::string_view old);
   void Abandon();
   bool InPlace() const { return in_place_; }
 

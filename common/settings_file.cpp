@@ -1,6 +1,8 @@
 #include "settings_file.h"
 
+#include <deque>
 #include <utility>
+#include <vector>
 
 #include "file_io.h"
 #include "ini_scan.h"
@@ -105,13 +107,14 @@ void SettingsFile::Release() {
     save_.reset();
     return;
   }
-  std::string bytes = text_->Bytes();
-  if (bytes == text_->Original()) {
+  std::deque<std::string> made;
+  std::vector<std::string_view> pieces = text_->Pieces(&made);
+  if (text_->Unchanged(pieces)) {
     save_.reset();
     return;
   }
   if (!save_) save_ = std::make_unique<file_io::Save>(path_);
-  bool ok = save_->Commit(bytes, text_->Original());
+  bool ok = save_->Commit(pieces, text_->Original());
   save_.reset();
   if (!ok) {
     // Given up: the destructor must not try again behind the caller's back.

@@ -14,9 +14,6 @@ std::string Lowered(std::string_view s) {
   return out;
 }
 
-bool EndsLine(const std::string& out, size_t base) {
-  return out.size() <= base || out.back() == '\n' || out.back() == '\r';
-}
 
 }  // namespace
 
@@ -205,74 +202,96 @@ void SettingsText::Remove(std::string_view section, std::string_view key) {
   }
 }
 
-std::string SettingsText::Bytes() const {
+std::vector<std::string_view> SettingsText::Pieces(std::deque<std::string>* made) const {
   struct Edit {
     size_t pos;
     const KeyLine* line;    // replaced or removed, or
     const Section* insert;  // the keys added to a section
   };
   std::vector<Edit> edits;
-  size_t grow = 0;
   for (const Section& s : sections_) {
     if (!s.inFile) continue;
     for (const KeyLine& k : s.lines)
-      if (k.state != State::Keep) {
-        edits.push_back(Edit{k.line.begin, &k, nullptr});
-        grow += k.value.size();
-      }
+      if (k.state != State::Keep) edits.push_back(Edit{k.line.begin, &k, nullptr});
     for (const Added& a : s.added)
       if (!a.removed) {
         edits.push_back(Edit{s.lastKeyNext, nullptr, &s});
         break;
       }
-    for (const Added& a : s.added) grow += a.key.size() + a.value.size() + 4;
   }
-  for (const Section& s : sections_)
-    if (!s.inFile)
-      for (const Added& a : s.added) grow += s.name.size() + a.key.size() + a.value.size() + 12;
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.pos < b.pos; });
 
-  std::string out;
-  out.reserve(text_.size() + grow);
-  out.append(text_.substr(0, start_));
-  const size_t base = out.size();
-  auto addKeys = [&](const Section& s) {
+  // Spans of the text as it was, and the lines made new, in file order.
+  std::vector<std::string_view> pieces;
+  size_t size = 0;
+  char last = 0;
+  auto span = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    pieces.push_back(piece);
+    size += piece.size();
+    last = piece.back();
+  };
+  auto endsLine = [&](const std::string& line) {
+    if (!line.empty()) return line.back() == '\n' || line.back() == '\r';
+    return size <= start_ || last == '\n' || last == '\r';
+  };
+  auto addKeys = [&](const Section& s, std::string lines) {
     for (const Added& a : s.added) {
       if (a.removed) continue;
-      if (!EndsLine(out, base)) out.append(eol_);
-      out.append(a.key).append("=").append(a.value).append(eol_);
+      if (!endsLine(lines)) lines.append(eol_);
+      lines.append(a.key).append("=").append(a.value).append(eol_);
     }
+    made->push_back(std::move(lines));
+    span(made->back());
   };
 
+  span(text_.substr(0, start_));
   size_t at = start_;
   for (const Edit& e : edits) {
-    out.append(text_.substr(at, e.pos - at));
+    span(text_.substr(at, e.pos - at));
     at = e.pos;
     if (e.insert) {
-      addKeys(*e.insert);
+      addKeys(*e.insert, std::string());
     } else if (e.line->state == State::Removed) {
       at = e.line->line.next;
     } else {
-      out.append(e.line->line.name).append("=").append(e.line->value);
+      made->push_back(std::string(e.line->line.name) + "=" + e.line->value);
+      span(made->back());
       at = e.line->line.end;
     }
   }
-  out.append(text_.substr(at));
+  span(text_.substr(at));
 
   for (const Section& s : sections_) {
     if (s.inFile || std::none_of(s.added.begin(), s.added.end(), [](const Added& a) { return !a.removed; }))
       continue;
-    if (out.size() > base) {
-      if (!EndsLine(out, base)) out.append(eol_);
-      out.append(eol_);
+    std::string lines;
+    if (size > start_) {
+      if (!endsLine(lines)) lines.append(eol_);
+      lines.append(eol_);
     }
-    out.append("[").append(s.name).append("]").append(eol_);
-    addKeys(s);
+    lines.append("[").append(s.name).append("]").append(eol_);
+    addKeys(s, std::move(lines));
   }
 
-  if (!utf16_) return out;
-  std::string bytes = "\xFF\xFE" + text_encoding::Utf8ToUtf16(out);
+  if (!utf16_) return pieces;
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text.append(piece);
+  std::string bytes = "\xFF\xFE" + text_encoding::Utf8ToUtf16(text);
   // Half a character at the end stays as it was.
   if (raw_.size() % 2 == 1) bytes.push_back(raw_.back());
-  return bytes;
+  made->push_back(std::move(bytes));
+  return {made->back()};
+}
+
+bool SettingsText::Unchanged(const std::vector<std::string_view>& pieces) const {
+  return pieces.empty() ? raw_.empty() : pieces.size() == 1 && pieces[0] == raw_;
+}
+
+std::string SettingsText::Bytes() const {
+  std::deque<std::string> made;
+  std::string out;
+  for (std::string_view piece : Pieces(&made)) out.append(piece);
+  return out;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ class SettingsText {
 
   // The file's bytes with every change, in the file's own encoding.
   std::string Bytes() const;
+  // The same as pieces, without copying what stays: spans of the text as
+  // read, and new lines kept in `made`. Valid until this object changes.
+  std::vector<std::string_view> Pieces(std::deque<std::string>* made) const;
+  // Whether these pieces are just the text as read.
+  bool Unchanged(const std::vector<std::string_view>& pieces) const;
   std::string_view Original() const { return raw_; }
   bool Changed() const { return changed_; }
 
