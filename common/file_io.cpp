@@ -284,7 +284,6 @@ bool Save::Begin() {
   DWORD attrs = GetFileAttributesW(w.c_str());
   existed_ = attrs != INVALID_FILE_ATTRIBUTES;
   if (existed_ && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
-  attributes_ = existed_ ? attrs : 0;
   Sweep(w);
 
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -352,8 +351,11 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
   if (ok) {
     DWORD attrs = GetFileAttributesW(w.c_str());
     ok = attrs == INVALID_FILE_ATTRIBUTES || !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
-    if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & ~FILE_ATTRIBUTE_NORMAL))
-      SetFileAttributesW(wtemp_.c_str(), attrs);
+    // The replacement keeps what the player set on the file.
+    const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & kept))
+      SetFileAttributesW(wtemp_.c_str(), attrs & kept);
   }
   if (ok) {
     ok = Step();

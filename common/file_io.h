@@ -55,7 +55,6 @@ class Save {
 #ifdef _WIN32
   void* handle_ = nullptr;
   std::wstring wtemp_;
-  unsigned long attributes_ = 0;
   bool existed_ = false;
 #else
   int fd_ = -1;
