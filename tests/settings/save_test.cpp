@@ -228,9 +228,13 @@ TEST_F(SaveTest, TwoEditorsSavingAtOnceNeverTearTheFile) {
       ++reads;
     }
   });
+  std::atomic<int> saves{0};
   auto editor = [&](const Map& m) {
-    for (int i = 0; i < 25; ++i)
+    // At least 25 saves each, and on until the reader has looked often.
+    for (int i = 0; i < 25 || (reads < 20 && i < 5000); ++i) {
       if (!TrySaveMap(Ini(), m)) ++failed;
+      ++saves;
+    }
   };
   std::thread a(editor, std::cref(maps[1])), b(editor, std::cref(maps[2]));
   a.join();
@@ -241,7 +245,7 @@ TEST_F(SaveTest, TwoEditorsSavingAtOnceNeverTearTheFile) {
   EXPECT_EQ(torn, 0);
   EXPECT_GT(reads, 0);
   // A save may lose the race with a reported error, never silently.
-  EXPECT_LT(failed, 50);
+  EXPECT_LT(failed, saves);
   Map last = LoadMap(Ini());
   EXPECT_TRUE(last == maps[1] || last == maps[2]);
   EXPECT_EQ(dir_.Entries(), kOnlyIni);
