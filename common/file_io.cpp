@@ -145,6 +145,29 @@ bool Save::Commit(std::string_view content, std::string_view old) {
 }
 
 namespace {
+// Writes the pieces one after the other; the small ones go out together, so
+// that many changed lines cost one write call.
+template <class Write>
+bool WritePieces(const std::vector<std::string_view>& pieces, Write write) {
+  std::string batch;
+  uint64_t at = 0, batch_at = 0;
+  for (std::string_view piece : pieces) {
+    if (piece.size() < 65536) {
+      if (batch.empty()) batch_at = at;
+      batch.append(piece);
+      at += piece.size();
+      if (batch.size() < (1u << 20)) continue;
+    }
+    if (!batch.empty() && !write(batch_at, std::string_view(batch))) return false;
+    batch.clear();
+    if (piece.size() >= 65536) {
+      if (!write(at, piece)) return false;
+      at += piece.size();
+    }
+  }
+  return batch.empty() || write(batch_at, std::string_view(batch));
+}
+
 std::string Joined(const std::vector<std::string_view>& pieces) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
@@ -339,13 +362,8 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     return ok;
   }
 
-  bool ok = true;
-  uint64_t at = 0;
-  for (std::string_view piece : pieces) {
-    ok = ok && WriteAt(h, at, piece);
-    at += piece.size();
-  }
-  ok = ok && Flush(h);
+  bool ok = WritePieces(pieces, [&](uint64_t at, std::string_view piece) { return WriteAt(h, at, piece); }) &&
+            Flush(h);
   CloseHandle(h);
   handle_ = nullptr;
   if (ok) {
@@ -431,6 +449,28 @@ bool Reserve(int fd, uint64_t size) {
 #endif
 }
 
+// Makes the temporary file `temp`, locked before its name appears, so that
+// a sweep by another save never takes a live file for a dead one.
+int CreateLocked(const std::string& temp) {
+#ifdef O_TMPFILE
+  int unnamed = open(FolderOf(temp).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    flock(unnamed, LOCK_EX);
+    std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return unnamed;
+    int err = errno;
+    close(unnamed);
+    errno = err;
+    if (err != ENOENT) return -1;  // no /proc: make it by name instead
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+#endif
+  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) flock(fd, LOCK_EX);
+  return fd;
+}
+
 // Removes the temporary files of saves that were killed. A live save holds
 // a lock on its file, so its file stays.
 void Sweep(const std::string& path) {
@@ -499,12 +539,9 @@ bool Save::Begin() {
   for (int tries = 0; tries < 16 && err == EEXIST; ++tries) {
     std::string temp = FolderOf(path_) + "/" + BaseOf(path_) + TempSuffix();
     if (!Step()) return false;
-    fd = seam::refuse_new ? -1 : open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = seam::refuse_new ? -1 : CreateLocked(temp);
     err = fd < 0 ? (seam::refuse_new ? EACCES : errno) : 0;
-    if (fd >= 0) {
-      temp_ = temp;
-      flock(fd, LOCK_EX);
-    }
+    if (fd >= 0) temp_ = temp;
   }
   if (fd < 0) {
     if (!exists || (err != EACCES && err != EPERM && err != EROFS)) return false;
@@ -545,11 +582,7 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
   struct stat st;
   bool ok = stat(path_.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0);
   ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
-  uint64_t at = 0;
-  for (std::string_view piece : pieces) {
-    ok = ok && WriteAt(fd_, at, piece);
-    at += piece.size();
-  }
+  ok = ok && WritePieces(pieces, [&](uint64_t at, std::string_view piece) { return WriteAt(fd_, at, piece); });
   ok = ok && Flush(fd_);
   ok = ok && Step() && rename(temp_.c_str(), path_.c_str()) == 0;
   if (ok) {
