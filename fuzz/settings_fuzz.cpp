@@ -172,8 +172,6 @@ void CheckReads(std::string_view bytes, std::string_view text, const Model& mode
       Check(ini::NumberInFile(bytes, s.section.c_str(), s.key.c_str(), INT32_MIN + 7) == want,
             "patch library's number");
   }
-  std::string value;
-  Check(!file.Find("no such section \x02", "k", &value), "missing section");
   ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
   if (span.found)
     Check(span.header < span.body && span.body <= span.lastKeyNext && span.lastKeyNext <= span.end &&
@@ -230,6 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   SettingsText file{std::string(bytes)};
+  // A key the input lacks reads as missing (the input may hold any name).
+  std::string value_read;
+  Check(file.Find("no such section \x02", "k", &value_read) == (before.count({"no such section \x02", "k"}) != 0),
+        "missing section");
   if (remove) file.Remove(section, key);
   else file.Write(section, key, value.substr(0, value.find_first_of("\r\n")));
   const std::string out = file.Bytes();
