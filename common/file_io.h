@@ -1,19 +1,92 @@
 // The few file operations a settings file needs, on Win32 or POSIX.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace file_io {
 
-// A missing file reads as empty. False only when the file exists but
-// cannot be read.
-bool ReadAll(const std::string& path, std::string* content);
+enum class ReadResult { Read, Missing, Unreadable };
 
-// Replaces the file's content atomically: a temporary file in the same
-// folder, then a rename over the file. Where the folder cannot take the
-// temporary file, the existing file is rewritten in place instead.
-// False when neither works, or when the file itself is read-only.
+// A file's bytes, read without the zero-filling a string's resize costs.
+struct Content {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view View() const { return std::string_view(data.get(), size); }
+};
+
+// A missing file reads as empty.
+ReadResult ReadAll(const std::string& path, Content* content);
+ReadResult ReadAll(const std::string& path, std::string* content);
+
+// One save of one file. Begin() opens a temporary file beside it (and so
+// finds out whether the folder and the file can be written); Commit() fills
+// it and renames it over the file in one step. Where the folder takes no new
+// file but the file itself is writable, the file is held open instead and
+// Commit() rewrites it in place: room for the new content is made sure of
+// before its first byte changes, and the old content is put back when a
+// write fails. A save that is dropped, or fails, leaves no file behind.
+class Save {
+ public:
+  explicit Save(std::string path);
+  ~Save();
+  Save(const Save&) = delete;
+  Save& operator=(const Save&) = delete;
+
+  // False when neither a temporary file nor the file itself can be written,
+  // or the file is read-only. Also removes what earlier, killed saves of
+  // this file left behind.
+  bool Begin();
+  // `old` is the file's content as read before, for the in-place path.
+  bool Commit(std::string_view content, std::string_view old);
+  // The same, the content given in pieces.
+  bool Commit(const std::vector<std::string_view>& content, std::string_view old);
+  void Abandon();
+  bool InPlace() const { return in_place_; }
+
+ private:
+  std::string path_;
+  std::string temp_;
+  bool begun_ = false;
+  bool in_place_ = false;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+  std::wstring wtemp_;
+  bool existed_ = false;
+#else
+  int fd_ = -1;
+  unsigned mode_ = 0666;
+#endif
+};
+
+// Replaces the file's content in one save.
 bool Replace(const std::string& path, std::string_view content);
+
+// A temporary file of a save of `path`: what the clean-up looks for.
+bool IsTempOf(std::string_view path, std::string_view candidate_name);
+
+// Test seam: every step of a save that changes the disk (creating, each
+// write call, making room, cutting, the flush, the rename, removing) asks
+// here first. A step can be made to fail, as a full disk fails it, or to
+// crash: then it and every later step do nothing, as if the process had
+// been killed at that point.
+namespace seam {
+enum class Fault { None, Fail, Crash };
+// Arms a fault for the step that comes `step` steps from now (0: the next).
+void Arm(int step, Fault fault);
+// Clears the fault and the crash ("reboots"), and starts counting anew.
+void Reset();
+int StepsTaken();
+bool Crashed();
+// An existing file cannot be read, as one without read access.
+void RefuseReads(bool refuse);
+// The folder takes no new file, as a folder without write access.
+void RefuseNewFiles(bool refuse);
+// Writes go to disk in calls of at most this many bytes.
+void SetWriteChunk(size_t bytes);
+}  // namespace seam
 
 }  // namespace file_io

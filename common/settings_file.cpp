@@ -1,19 +1,16 @@
 #include "settings_file.h"
 
+#include <deque>
 #include <utility>
+#include <vector>
 
 #include "file_io.h"
 #include "ini_scan.h"
+#include "settings_text.h"
 
 namespace {
 
 constexpr size_t kMaxValue = 2047;
-
-std::string_view LineBreakOf(const std::string& text) {
-  size_t nl = text.find('\n');
-  if (nl == std::string::npos) return "\r\n";
-  return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
-}
 
 // A value is one line; a line break in it would make new keys in the file.
 std::string_view OneLine(std::string_view value) {
@@ -25,21 +22,23 @@ std::string_view OneLine(std::string_view value) {
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 SettingsFile::~SettingsFile() {
-  if (dirty_) Flush();
+  try {
+    Release();
+  } catch (const EIniFileException&) {
+  }
 }
 
 void SettingsFile::Load() {
-  if (loaded_) return;
-  loaded_ = true;
-  readable_ = file_io::ReadAll(path_, &text_);
-  if (!readable_) text_.clear();
-}
-
-bool SettingsFile::Flush() {
-  if (!readable_ || !file_io::Replace(path_, text_)) return false;
-  dirty_ = false;
-  proven_ = true;
-  return true;
+  if (text_) return;
+  file_io::Content bytes;
+  readable_ = file_io::ReadAll(path_, &bytes) != file_io::ReadResult::Unreadable;
+  // Big-endian UTF-16 we do not read; written to, it would end up in two
+  // encodings at once.
+  if (bytes.View().substr(0, 2) == "\xFE\xFF") {
+    readable_ = false;
+    bytes = file_io::Content();
+  }
+  text_ = std::make_unique<SettingsText>(std::move(bytes.data), bytes.size);
 }
 
 void SettingsFile::ThrowWriteError() const {
@@ -49,18 +48,18 @@ void SettingsFile::ThrowWriteError() const {
 std::string SettingsFile::ReadText(std::string_view section, std::string_view key,
                                    std::string_view fallback) {
   Load();
-  ini::Line line;
-  if (!ini::FindKey(text_, section, key, &line)) return std::string(fallback);
-  return std::string(ini::Unquote(line.value).substr(0, kMaxValue));
+  std::string value;
+  if (!text_->Find(section, key, &value)) return std::string(fallback);
+  std::string_view unquoted = ini::Unquote(value);
+  return std::string(unquoted.substr(0, kMaxValue));
 }
 
 int32_t SettingsFile::ReadNumber(std::string_view section, std::string_view key,
                                  int32_t fallback) {
   Load();
-  ini::Line line;
-  int32_t value;
-  if (ini::FindKey(text_, section, key, &line) && ini::ParseNumber(ini::Unquote(line.value), &value))
-    return value;
+  std::string value;
+  int32_t number;
+  if (text_->Find(section, key, &value) && ini::NumberOfValue(value, &number)) return number;
   return fallback;
 }
 
@@ -70,40 +69,22 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
   // A file that exists but could not be read must not be replaced by what
   // little we know of it.
   if (!readable_) ThrowWriteError();
-  value = OneLine(value);
-  std::string before = proven_ ? std::string() : text_;
-  std::string_view eol = LineBreakOf(text_);
-
-  ini::Line line;
-  if (ini::FindKey(text_, section, key, &line)) {
-    std::string replacement(line.name);
-    replacement.append("=").append(value);
-    if (std::string_view(text_).substr(line.begin, line.end - line.begin) != replacement) {
-      text_.replace(line.begin, line.end - line.begin, replacement);
-      dirty_ = true;
-    }
-  } else {
-    std::string added;
-    ini::SectionSpan span = ini::FindSection(text_, section);
-    size_t at = span.found ? span.lastKeyNext : text_.size();
-    if (at > 0 && text_[at - 1] != '\n') added.append(eol);
-    if (!span.found) {
-      if (at > 0) added.append(eol);
-      added.append("[").append(section).append("]").append(eol);
-    }
-    added.append(key).append("=").append(value).append(eol);
-    text_.insert(at, added);
-    dirty_ = true;
-  }
-
-  // The first write goes to disk at once, changed or not: it is the one that
-  // finds out whether the file can be written at all.
-  if (!proven_) {
-    if (!Flush()) {
-      text_ = std::move(before);
+  // The first write opens the save: it finds out whether the file can be
+  // written at all. The content goes in at release.
+  if (!save_) {
+    auto save = std::make_unique<file_io::Save>(path_);
+    if (!save->Begin()) {
+      // The save is all or nothing: what was gathered before goes too.
+      // Release then reports them unsaved.
+      if (text_->Changed()) {
+        text_ = std::make_unique<SettingsText>(text_->Original());
+        dropped_ = true;
+      }
       ThrowWriteError();
     }
+    save_ = std::move(save);
   }
+  text_->Write(section, key, OneLine(value));
 }
 
 void SettingsFile::WriteNumber(std::string_view section, std::string_view key, int32_t number) {
@@ -112,24 +93,34 @@ void SettingsFile::WriteNumber(std::string_view section, std::string_view key, i
 
 void SettingsFile::RemoveKey(std::string_view section, std::string_view key) {
   Load();
-  if (!readable_) return;
-  ini::SectionSpan span = ini::FindSection(text_, section);
-  if (!span.found) return;
-  // Every line of the key goes: a later duplicate would otherwise surface.
-  size_t pos = span.body, end = span.end;
-  while (pos < end) {
-    ini::Line line = ini::LineAt(text_, pos);
-    if (line.kind == ini::LineKind::Key && ini::NamesEqual(line.name, key)) {
-      size_t removed = line.next - line.begin;
-      text_.erase(line.begin, removed);
-      end -= removed;
-      dirty_ = true;
-    } else {
-      pos = line.next;
-    }
+  // Whether the key is there we cannot know: release reports it unsaved.
+  if (!readable_) {
+    blind_removal_ = true;
+    return;
   }
+  text_->Remove(section, key);
 }
 
 void SettingsFile::Release() {
-  if (dirty_ && !Flush()) ThrowWriteError();
+  if (std::exchange(blind_removal_, false) | std::exchange(dropped_, false)) ThrowWriteError();
+  if (!text_ || !text_->Changed()) {
+    save_.reset();
+    return;
+  }
+  std::deque<std::string> made;
+  std::vector<std::string_view> pieces = text_->Pieces(&made);
+  if (text_->Unchanged(pieces)) {
+    save_.reset();
+    return;
+  }
+  if (!save_) save_ = std::make_unique<file_io::Save>(path_);
+  bool ok = save_->Commit(pieces, text_->Original());
+  save_.reset();
+  if (!ok) {
+    // Given up: the destructor must not try again behind the caller's back.
+    text_ = std::make_unique<SettingsText>(text_->Original());
+    ThrowWriteError();
+  }
+  // Whatever comes next reads what is now in the file.
+  text_.reset();
 }

@@ -15,12 +15,7 @@ namespace {
 
 int32_t Lookup(const char* data, size_t size, const char* section, const char* key,
                int32_t fallback) {
-  ini::Line line;
-  int32_t value;
-  if (ini::FindKey(std::string_view(data, size), section, key, &line) &&
-      ini::ParseNumber(ini::Unquote(line.value), &value))
-    return value;
-  return fallback;
+  return ini::NumberInFile(std::string_view(data, size), section, key, fallback);
 }
 
 }  // namespace

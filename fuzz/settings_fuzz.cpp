@@ -1,16 +1,15 @@
-// Settings text of any shape, read through every reader and written once.
+// Settings text of any shape, 8-bit or UTF-16, read through every reader and
+// changed once, all in memory.
 //
-// The input's tail picks an operation, its head is the file. The checks:
-//  - FindKey, SettingsFile::ReadText/ReadNumber and ReadSettingsNumber agree
-//    with a plain model of the reading rules built here, independently;
+// The input's head picks an operation and the form of the file, the rest is
+// the file. The checks:
+//  - FindKey, SettingsText::Find with the editor's number rule and
+//    ini::NumberInFile (the patch library's lookup) agree with a plain model
+//    of the reading rules built here, independently;
 //  - ParseNumber agrees with a plain model of the number rule;
-//  - after one WriteText or RemoveKey and Release, the file read back holds
-//    exactly the old settings with that one change, and no other file is
-//    left in the folder.
+//  - after one Write or Remove, the text put back together holds exactly
+//    the old settings with that one change, in the file's own encoding.
 #include <fuzzer/FuzzedDataProvider.h>
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +21,7 @@
 #include <vector>
 
 #include "ini_scan.h"
-#include "settings_file.h"
-#include "settings_read.h"
+#include "settings_text.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ void Check(bool ok, const char* what) {
 
 // ------------------------------------------------------------ the model
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -59,16 +57,20 @@ struct Setting {
 // name in it. Keyed by lower-case section and key.
 using Model = std::map<std::pair<std::string, std::string>, Setting>;
 
-Model Parse(std::string_view text) {
+// Lines end at LF, CR LF or a lone CR.
+Model Parse(std::string_view text, bool skip_bom) {
   Model model;
   std::map<std::string, int> seen;  // section -> times met
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (skip_bom && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string section;
   bool live = false;
   while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string line = Trim(text.substr(0, nl));
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    size_t br = text.find_first_of("\r\n");
+    std::string line = Trim(text.substr(0, br));
+    size_t skip = br == std::string_view::npos ? text.size()
+                  : text.substr(br, 2) == "\r\n"   ? br + 2
+                                                   : br + 1;
+    text.remove_prefix(skip);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       if (line.find(']') == std::string::npos) continue;
@@ -118,75 +120,58 @@ bool ModelNumber(std::string_view s, int32_t* out) {
   return true;
 }
 
-// ------------------------------------------------------------ files
+// ------------------------------------------------------------ forms
 
-std::string g_dir;
-
-std::string Folder() {
-  if (g_dir.empty()) {
-    // tmpfs where there is one: the writes sync, and syncing a disk per
-    // input would slow the fuzzer to a crawl.
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/qv4-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    Check(mkdtemp(tmpl) != nullptr, "no temp folder");
-    g_dir = tmpl;
-    std::atexit([] {
-      unlink((g_dir + "/qv4.ini").c_str());
-      rmdir(g_dir.c_str());
-    });
+// The 8-bit text as UTF-16LE with its mark, each byte one character
+// (Latin-1, the code page off Windows), so the same model holds for both.
+std::string AsUtf16(std::string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
   }
-  return g_dir;
+  return bytes;
 }
 
-void Put(const std::string& path, std::string_view bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0,
-        "cannot write the input file");
-}
-
-std::string Get(const std::string& path) {
-  std::string s;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  Check(f != nullptr, "file gone");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-int EntriesIn(const std::string& dir) {
-  int n = 0;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) ++n;
-  closedir(d);
-  return n;
+// The inverse; false when the bytes are not such a file.
+bool FromUtf16(std::string_view bytes, std::string* text) {
+  if (bytes.size() % 2 || bytes.substr(0, 2) != "\xFF\xFE") return false;
+  text->clear();
+  for (size_t i = 2; i < bytes.size(); i += 2) {
+    if (bytes[i + 1] != '\0') return false;
+    text->push_back(bytes[i]);
+  }
+  return true;
 }
 
 bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 // ------------------------------------------------------------ checks
 
-void CheckReads(const std::string& path, std::string_view text, const Model& model) {
-  SettingsFile file(path);
-  int checked = 0;
+// `indexed` keys through the index, the first two of them also through the
+// scanning readers, each of which walks the text from its start.
+void CheckReads(std::string_view bytes, std::string_view text, const Model& model, size_t indexed) {
+  SettingsText file{std::string(bytes)};
+  int scanned = 0;
   for (const auto& [id, s] : model) {
-    if (++checked > 64) break;
+    if (indexed-- == 0) break;
+    std::string unquoted = Unquoted(s.value);
+    std::string value;
+    Check(file.Find(s.section, s.key, &value), "Find misses a key");
+    Check(std::string(ini::Unquote(value)) == unquoted, "Find value");
+    int32_t want = INT32_MIN + 7, got = INT32_MIN + 7;
+    ModelNumber(unquoted, &want);
+    ini::NumberOfValue(value, &got);
+    Check(got == want, "editor's number");
+    if (++scanned > 2) continue;
     ini::Line line;
     Check(ini::FindKey(text, s.section, s.key, &line), "FindKey misses a key");
     Check(line.begin <= line.end && line.end <= line.next && line.next <= text.size(), "line bounds");
     Check(line.value == s.value, "FindKey value");
-    std::string unquoted = Unquoted(s.value);
-    Check(file.ReadText(s.section, s.key, "\x01") == unquoted.substr(0, 2047), "ReadText value");
-    int32_t want = INT32_MIN + 7;
-    ModelNumber(unquoted, &want);
-    Check(file.ReadNumber(s.section, s.key, INT32_MIN + 7) == want, "ReadNumber value");
     if (!HasNul(s.section) && !HasNul(s.key))
-      Check(ReadSettingsNumber(path.c_str(), s.section.c_str(), s.key.c_str(), INT32_MIN + 7) == want,
-            "ReadSettingsNumber value");
+      Check(ini::NumberInFile(bytes, s.section.c_str(), s.key.c_str(), INT32_MIN + 7) == want,
+            "patch library's number");
   }
-  Check(file.ReadText("no such section \x02", "k", "\x01") == "\x01", "missing section");
   ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
   if (span.found)
     Check(span.header < span.body && span.body <= span.lastKeyNext && span.lastKeyNext <= span.end &&
@@ -210,11 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ok = ini::ParseNumber(slice, &got);
   Check(ok == ModelNumber(slice, &want) && (!ok || got == want), "ParseNumber");
 
-  const std::string dir = Folder();
-  const std::string path = dir + "/qv4.ini";
-  Put(path, text);
-  const Model before = Parse(text);
-  CheckReads(path, text, before);
+  // The file: 8-bit, or the same text as UTF-16.
+  const bool utf16 = mode & 8;
+  // Each form's mark stays out of the other form's text.
+  if (!utf16 && text.substr(0, 2) == "\xFF\xFE") return 0;
+  if (utf16 && text.substr(0, 3) == "\xEF\xBB\xBF") return 0;
+  const std::string bytes = utf16 ? AsUtf16(text) : text;
+  const Model before = Parse(text, !utf16);
+  CheckReads(bytes, text, before, 8);
 
   // One change: to a present key, a new key of a present section, or a key
   // of a new section; written or removed.
@@ -239,22 +227,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else it->second.value = trimmed;
   }
 
-  {
-    SettingsFile file(path);
-    if (remove) file.RemoveKey(section, key);
-    else file.WriteText(section, key, value);
-    file.Release();
-  }
-  const std::string after = Get(path);
-  const Model now = Parse(after);
+  SettingsText file{std::string(bytes)};
+  // A key the input lacks reads as missing (the input may hold any name).
+  std::string value_read;
+  Check(file.Find("no such section \x02", "k", &value_read) == (before.count({"no such section \x02", "k"}) != 0),
+        "missing section");
+  if (remove) file.Remove(section, key);
+  else file.Write(section, key, value.substr(0, value.find_first_of("\r\n")));
+  const std::string out = file.Bytes();
+  std::string after = out;
+  if (utf16) Check(FromUtf16(out, &after), "a UTF-16 file came out in another form");
+  const Model now = Parse(after, !utf16);
   Check(now.size() == expected.size(), "settings appeared or vanished");
   for (const auto& [id2, s] : expected) {
     auto it = now.find(id2);
     Check(it != now.end(), "a setting vanished");
     Check(it->second.value == s.value, "a setting changed");
   }
-  if (remove && before.find(id) == before.end()) Check(after == text, "removing nothing changed the file");
-  Check(EntriesIn(dir) == 1, "a temporary file was left behind");
-  CheckReads(path, after, now);
+  if (remove && before.find(id) == before.end()) Check(out == bytes, "removing nothing changed the file");
+  // Read back: the changed key and a few others.
+  Model sample;
+  if (auto it = now.find(id); it != now.end()) sample.insert(*it);
+  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it) sample.insert(*it);
+  CheckReads(out, after, sample, 4);
   return 0;
 }

@@ -125,7 +125,7 @@ Anatomy Dissect(const std::string& path) {
   for (int k = 1; k <= kKeys; ++k) map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
   double t1 = Now();
   Edit(map);
-  file.WriteNumber("Controls", "Key1", map[1]);  // the write that goes to disk at once
+  file.WriteNumber("Controls", "Key1", map[1]);  // opens the save: the temporary file
   double t2 = Now();
   for (int k = 1; k <= kKeys; ++k) {
     if (map[k] == k) file.RemoveKey("Controls", KeyName(k));
@@ -214,14 +214,13 @@ int main() {
   std::printf("  %-44s %9.3f ms  (load %.3f, save %.3f)\n", "SettingsFile", ot * ms, ol * ms, os * ms);
   std::printf("  %-44s %9.3f ms  (load %.3f, save %.3f)\n",
               "GetPrivateProfileIntA/WritePrivateProfileStringA", pt * ms, pl * ms, ps * ms);
-  std::printf("  ratio platform/ours: %.1fx  (load %.1fx, save %.1fx; goal 10x)\n", pt / ot, pl / ol,
+  std::printf("  ratio platform/ours: %.1fx  (load %.1fx, save %.1fx; goal 30x)\n", pt / ot, pl / ol,
               ps / os);
   std::printf("  results agree: %s\n", agree ? "yes" : "NO");
   std::printf("  where ours goes (separate run, medians): 255 lookups %.3f ms, 255 edits %.3f ms,\n"
-              "    one file read %.3f ms, one atomic replace (write, flush, rename) %.3f ms;\n"
-              "    a cycle reads the file twice and replaces it twice (the first write, which\n"
-              "    proves the file writable, and the release): the replaces' flush to disk and\n"
-              "    the lookups, each scanning the text from its start, set the floor\n",
+              "    one file read %.3f ms, the release (write, flush, rename) %.3f ms;\n"
+              "    a cycle reads the file twice and replaces it once, at release: its flush\n"
+              "    to disk sets the floor\n",
               Median(lookups) * ms, Median(edits) * ms, ra * ms, rp * ms);
   return agree ? 0 : 1;
 }

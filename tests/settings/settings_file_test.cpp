@@ -12,6 +12,16 @@
 namespace {
 
 const char kDefault[] = "<default>";
+
+// A file as Notepad saves it in "Unicode": UTF-16LE behind its mark.
+std::string U16(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
 const std::vector<std::string> kOnlyIni{"qv4.ini"};
 
 class SettingsTest : public testing::Test {
@@ -77,6 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Rules, ReadTest, testing::Values(
     ReadCase{"cut_to_2047", "[C]\nK=" + kLong + "\n", "C", "K", kLong.substr(0, 2047)},
     ReadCase{"exactly_2047", "[C]\nK=" + kLong.substr(0, 2047) + "\n", "C", "K",
              kLong.substr(0, 2047)},
+    ReadCase{"lone_cr", "[Controls]\rKey65=66\rKey66=67\r", "Controls", "Key66", "67"},
+    ReadCase{"lone_cr_after_header", "[C]\rK=1", "C", "K", "1"},
+    ReadCase{"mixed_line_breaks", "[C]\r\nJ=0\rK=1\nL=2", "C", "K", "1"},
+    ReadCase{"cr_ends_a_section", "[C]\r[D]\rK=1\r", "C", "K", std::nullopt},
+    ReadCase{"utf16", U16(u"[C]\r\nK=12\r\n"), "C", "K", "12"},
+    ReadCase{"utf16_names_ignore_case", U16(u"[controls]\r\nKEY1=5\r\n"), "Controls", "Key1", "5"},
+    ReadCase{"utf16_value_in_code_page", U16(u"[C]\r\nK=T\u00e4sten\r\n"), "C", "K", "T\xE4sten"},
+    ReadCase{"utf16_quotes_dropped", U16(u"[C]\r\nK= '-1' \r\n"), "C", "K", "-1"},
+    ReadCase{"utf16_odd_last_byte", U16(u"[C]\r\nK=3\r\n") + "x", "C", "K", "3"},
+    ReadCase{"utf16_lone_cr", U16(u"[C]\rK=4"), "C", "K", "4"},
+    ReadCase{"utf16_first_section_wins", U16(u"[C]\nK=1\n[c]\nK=2\n"), "C", "K", "1"},
     ReadCase{"missing_section", "[A]\nK=1\n", "C", "K", std::nullopt},
     ReadCase{"missing_key", "[C]\nJ=1\n", "C", "K", std::nullopt},
     ReadCase{"empty_file", "", "C", "K", std::nullopt}),
@@ -216,6 +237,22 @@ INSTANTIATE_TEST_SUITE_P(Lines, WriteTest, testing::Values(
               "[C]\nK=1\nJ=3\n[C]\nJ=2\n"},
     WriteCase{"bom_kept", "\xEF\xBB\xBF[C]\nK=1\n", {Number("C", "K", -5)},
               "\xEF\xBB\xBF[C]\nK=-5\n"},
+    WriteCase{"lone_cr_edit_changes_only_its_key", "[C]\rK=1\rJ=2\r", {Number("C", "K", 5)},
+              "[C]\rK=5\rJ=2\r"},
+    WriteCase{"lone_cr_file_gets_cr", "[C]\rK=1", {Number("C", "J", 2)}, "[C]\rK=1\rJ=2\r"},
+    WriteCase{"mixed_line_breaks_each_line_keeps_its_own", "[C]\r\nK=1\rJ=2\nL=3\r\n",
+              {Number("C", "J", 7), Remove("C", "L")}, "[C]\r\nK=1\rJ=7\n"},
+    WriteCase{"utf16_written_back_as_utf16", U16(u"; T\u00e4sten\r\n[C]\r\nK=1\r\n"),
+              {Number("C", "K", 2), Text("D", "N", "\xE4"), Remove("C", "X")},
+              U16(u"; T\u00e4sten\r\n[C]\r\nK=2\r\n\r\n[D]\r\nN=\u00e4\r\n")},
+    WriteCase{"utf16_keeps_what_the_code_page_lacks",
+              U16(u"; \u4e2d\U0001F600\xD800\r\n[C]\r\nK=1\r\n[\u4e2d]\r\nx=\u4e2d\r\n"),
+              {Remove("C", "K"), Number("C", "J", 9)},
+              U16(u"; \u4e2d\U0001F600\xD800\r\n[C]\r\nJ=9\r\n[\u4e2d]\r\nx=\u4e2d\r\n")},
+    WriteCase{"utf16_odd_last_byte_kept", U16(u"[C]\r\nK=1\r\n") + "x", {Number("C", "K", 2)},
+              U16(u"[C]\r\nK=2\r\n") + "x"},
+    WriteCase{"utf16_empty_file_filled", U16(u""), {Number("Controls", "Key65", 66)},
+              U16(u"[Controls]\r\nKey65=66\r\n")},
     WriteCase{"line_break_in_value_goes_no_further", "[C]\n", {Text("C", "K", "a\r\nJ=9")},
               "[C]\nK=a\n"},
     WriteCase{"file_created", std::nullopt, {Number("Controls", "Key65", 66)},
@@ -251,16 +288,17 @@ TEST_F(SettingsTest, WritesReadBackAtOnceAndAfterRelease) {
   EXPECT_EQ(ReadSettingsNumber(Ini().c_str(), "Controls", "Key66", 66), -1);
 }
 
-// The first write proves the file writable by reaching the disk at once;
-// whatever is still pending reaches it at the latest when the object goes.
-TEST_F(SettingsTest, FirstWriteAtOnceTheRestBeforeTheObjectGoes) {
+// The first write proves the file writable but changes nothing on disk;
+// every change reaches it at once, at release or when the object goes.
+TEST_F(SettingsTest, NothingReachesTheDiskBeforeRelease) {
   Put("[C]\nK=1\n");
   {
     SettingsFile file(Ini());
     file.WriteNumber("C", "K", 2);
-    EXPECT_EQ(Bytes(), "[C]\nK=2\n");
+    EXPECT_EQ(Bytes(), "[C]\nK=1\n");
     file.WriteNumber("C", "J", 3);
     file.RemoveKey("C", "K");
+    EXPECT_EQ(Bytes(), "[C]\nK=1\n");
   }
   EXPECT_EQ(Bytes(), "[C]\nJ=3\n");
   EXPECT_EQ(dir_.Entries(), kOnlyIni);
@@ -304,15 +342,17 @@ TEST_F(SettingsTest, ReadOnlyFileWithNothingToRemoveReleasesQuietly) {
   EXPECT_NO_THROW(file.Release());
 }
 
-TEST_F(SettingsTest, EarlierWritesStayWhenAPendingWriteFails) {
+// A save that fails at release leaves the file as it was: none of the
+// writes before the failure stay.
+TEST_F(SettingsTest, FailedReleaseLeavesTheOldFileWhole) {
   Put("[C]\nK=1\n");
   SettingsFile file(Ini());
-  file.WriteNumber("C", "K", 2);  // reaches the disk
+  file.WriteNumber("C", "K", 2);
   std::string why;
   if (!MakeFileReadOnly(Ini(), &why)) GTEST_SKIP() << why;
-  file.WriteNumber("C", "J", 3);  // gathered
+  file.WriteNumber("C", "J", 3);
   ExpectWriteError([&] { file.Release(); }, Ini());
-  EXPECT_EQ(Bytes(), "[C]\nK=2\n");
+  EXPECT_EQ(Bytes(), "[C]\nK=1\n");
   EXPECT_EQ(dir_.Entries(), kOnlyIni);
 }
 
@@ -345,6 +385,18 @@ TEST_F(SettingsTest, MissingFolderThrowsAndMakesNothing) {
   EXPECT_TRUE(dir_.Entries().empty());
 }
 
+// A file in big-endian UTF-16 is not read, so it is not written either:
+// what we added would be in another encoding than the rest.
+TEST_F(SettingsTest, BigEndianUtf16IsNeitherReadNorWritten) {
+  const std::string before("\xFE\xFF\0[\0C\0]\0\n\0K\0=\0\x31\0\n", 16);
+  Put(before);
+  SettingsFile file(Ini());
+  EXPECT_EQ(file.ReadNumber("C", "K", 5), 5);
+  ExpectWriteError([&] { file.WriteNumber("C", "J", 2); }, Ini());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(dir_.Entries(), kOnlyIni);
+}
+
 // A file we cannot read must not be replaced by what little we know of it.
 TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
   const std::string before = "[C]\nK=1\n[D]\nX=9\n";
@@ -357,7 +409,9 @@ TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
     EXPECT_EQ(file.ReadNumber("C", "K", 5), 5);
     file.RemoveKey("D", "X");
     ExpectWriteError([&] { file.WriteNumber("C", "J", 2); }, Ini());
-    EXPECT_NO_THROW(file.Release());
+    // The removal could not be made either: a save of nothing but removals
+    // (Clear, then OK) must not pass for done.
+    ExpectWriteError([&] { file.Release(); }, Ini());
   }
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(dir_.Entries(), kOnlyIni);

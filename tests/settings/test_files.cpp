@@ -90,6 +90,37 @@ std::string ReadBytes(const std::string& path) {
 
 #ifdef _WIN32
 
+const char kDirSeparator[] = "\\";
+
+namespace {
+std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
+}  // namespace
+
+bool MakeFolder(const std::string& path) { return CreateDirectoryW(Long(path).c_str(), nullptr) != 0; }
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(Long(dir + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring n = found.cFileName;
+    if (n != L"." && n != L"..") names.emplace_back(n.begin(), n.end());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveDeep(const std::string& base, const std::string& part, int depth) {
+  for (; depth > 0; --depth) {
+    std::string dir = base;
+    for (int i = 0; i < depth; ++i) dir += "\\" + part;
+    DeleteFileW(Long(dir + "\\qv4.ini").c_str());
+    RemoveDirectoryW(Long(dir).c_str());
+  }
+}
+
 bool MakeFileReadOnly(const std::string& path, std::string* why) {
   // Wine running as root still opens such a file for writing, but keeps
   // and reports the attribute, which is what a settings file must honour.
@@ -134,6 +165,26 @@ bool UnreadableFile::Active(std::string* why) const {
 }
 
 #else
+
+const char kDirSeparator[] = "/";
+
+bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveDeep(const std::string& base, const std::string& part, int depth) {
+  for (; depth > 0; --depth) {
+    std::string dir = base;
+    for (int i = 0; i < depth; ++i) dir += "/" + part;
+    unlink((dir + "/qv4.ini").c_str());
+    rmdir(dir.c_str());
+  }
+}
 
 bool MakeFileReadOnly(const std::string& path, std::string* why) {
   chmod(path.c_str(), 0444);

@@ -22,6 +22,13 @@ class TempDir {
 };
 
 bool FileExists(const std::string& path);
+
+// Folders at any depth, beyond MAX_PATH too (through "\\?\" on Win32).
+extern const char kDirSeparator[];
+bool MakeFolder(const std::string& path);
+std::vector<std::string> EntriesOf(const std::string& dir);
+// Removes base/part/part/... `depth` levels deep, with the qv4.ini inside.
+void RemoveDeep(const std::string& base, const std::string& part, int depth);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
