@@ -38,14 +38,16 @@ struct Symbols {
 Symbols ReadMap(const std::filesystem::path& map) {
   std::ifstream in(map);
   Symbols s;
-  const std::regex line(R"(^\s+0x([0-9a-fA-F]+)\s+_?(\S+)\s*$)");
+  // Names with or without their stdcall decoration: the stack is checked by
+  // running the routines, not by their names.
+  const std::regex line(R"(^\s+0x([0-9a-fA-F]+)\s+_?(\w+?)(@\d+)?\s*$)");
   for (std::string text; std::getline(in, text);) {
     std::smatch m;
     if (!std::regex_match(text, m, line)) continue;
     uint32_t address = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
     const std::string name = m[2];
-    if (name == "ScaledWindowProc@16") s.scaled_window_proc = address;
-    if (name == "ScaledScreenToClient@8") s.scaled_screen_to_client = address;
+    if (name == "ScaledWindowProc") s.scaled_window_proc = address;
+    if (name == "ScaledScreenToClient") s.scaled_screen_to_client = address;
     if (name == "ConfiguredWidth") s.configured_width = address;
     if (name == "ConfiguredHeight") s.configured_height = address;
     if (name == "HostWindowProc") s.host_window_proc = address;
@@ -74,8 +76,8 @@ class PatchDll : public testing::Test {
     map.replace_extension(".map");
     ASSERT_TRUE(std::filesystem::exists(map)) << map << " (the DLL's link map) is missing";
     symbols_ = ReadMap(map);
-    ASSERT_NE(symbols_.scaled_window_proc, 0u) << "no ScaledWindowProc@16 in " << map;
-    ASSERT_NE(symbols_.scaled_screen_to_client, 0u) << "no ScaledScreenToClient@8 in " << map;
+    ASSERT_NE(symbols_.scaled_window_proc, 0u) << "no ScaledWindowProc in " << map;
+    ASSERT_NE(symbols_.scaled_screen_to_client, 0u) << "no ScaledScreenToClient in " << map;
     ASSERT_NE(symbols_.host_window_proc, 0u) << "no HostWindowProc in " << map;
     dir_ = std::filesystem::temp_directory_path() /
            ("qv4_emulated_" + std::to_string(getpid()) + "_" +
