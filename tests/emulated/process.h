@@ -24,7 +24,7 @@ constexpr uint32_t kHeightRow = 0x45749A, kWidthRow = 0x45749F, kWidthRow2 = 0x4
                    kWindowProcRow = 0x45733E, kHostWindowProc = 0x454340;
 constexpr uint32_t kRows[6] = {kHeightRow, kWidthRow, kWidthRow2, kHeightRow2, kScreenToClientSlot,
                                kWindowProcRow};
-// The platform's own ScreenToClient, which the game's slot holds at first.
+// The handle of the game's window, as the platform passes it.
 constexpr uint32_t kGameWindow = 0x00010044;
 
 // How the game (or another program) is laid out.
