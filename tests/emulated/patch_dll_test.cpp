@@ -236,6 +236,22 @@ TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
   EXPECT_EQ(p->opened_files.size(), opened);
 }
 
+// A routine the process does not model stops the run and is named, so a
+// new import is noticed the day it appears.
+TEST_F(PatchDll, AnImportWithoutAModelFailsNamingIt) {
+  for (const char* import : {"kernel32.dll!VirtualQuery", "kernel32.dll!VirtualProtect",
+                             "kernel32.dll!CreateFileA", "msvcrt.dll!calloc"}) {
+    SCOPED_TRACE(import);
+    Process p(Host::Game, dir_, {import});
+    p.Load(dll_);
+    EXPECT_FALSE(p.Notify(kProcessAttach));
+    const std::string name = std::string(import).substr(std::string(import).find('!') + 1);
+    EXPECT_NE(p.error.find("!" + name + ", which the emulated process does not model"),
+              std::string::npos)
+        << p.error;
+  }
+}
+
 // ---- the two routines, called as the game calls them ----
 
 class PatchDllRoutines : public PatchDll {

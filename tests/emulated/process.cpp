@@ -43,7 +43,8 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-Process::Process(Host host, std::filesystem::path settings_dir) : dir_(std::move(settings_dir)) {
+Process::Process(Host host, std::filesystem::path settings_dir, std::set<std::string> unmodelled)
+    : dir_(std::move(settings_dir)), unmodelled_(std::move(unmodelled)) {
   machine.Map(kHeap, kHeapSize, kPageReadWrite, kMemPrivate, kHeap);
   heap_ = kHeap;
   heap_end_ = kHeap + kHeapSize;
@@ -112,7 +113,7 @@ uint32_t Process::Resolve(const std::string& dll, const std::string& name) {
     address = machine.AddCode({0x56, 0x57, 0x8B, 0x74, 0x24, 0x0C, 0x8B, 0x7C, 0x24, 0x10,
                                0x39, 0xFE, 0x73, 0x0D, 0x8B, 0x06, 0x85, 0xC0, 0x74, 0x02,
                                0xFF, 0xD0, 0x83, 0xC6, 0x04, 0xEB, 0xEF, 0x5F, 0x5E, 0xC3});
-  } else if (auto model = models_.find(key); model != models_.end()) {
+  } else if (auto model = models_.find(key); model != models_.end() && !unmodelled_.count(key)) {
     auto pop = kStdcallBytes.find(name);
     address = machine.AddStub(key, pop == kStdcallBytes.end() ? 0 : pop->second, model->second);
   } else {

@@ -38,8 +38,10 @@ enum class Host {
 
 class Process {
  public:
-  // `settings_dir` is the process's current folder.
-  Process(Host host, std::filesystem::path settings_dir);
+  // `settings_dir` is the process's current folder. Imports named in
+  // `unmodelled` ("kernel32.dll!VirtualQuery") are bound as if the process
+  // had no model of them.
+  Process(Host host, std::filesystem::path settings_dir, std::set<std::string> unmodelled = {});
 
   // Loads the library at `base` (0: its preferred one) and runs the TLS
   // callbacks and the entry as the loader does for `reason`.
@@ -107,6 +109,7 @@ class Process {
   uint32_t OpenFile(const std::string& path, uint32_t access, uint32_t disposition);
 
   std::filesystem::path dir_;
+  std::set<std::string> unmodelled_;
   uint32_t main_image_ = kGameBase;
   std::map<std::string, Machine::Model> models_;
   std::map<std::string, uint32_t> stubs_by_name_;
