@@ -8,8 +8,6 @@ WindowProcedure HostWindowProc = nullptr;
 
 namespace {
 
-constexpr uint32_t kProcessAttach = 1;
-
 bool FitsRow(uintptr_t address) { return address <= UINT32_MAX; }
 
 bool AllRowsPatchable(const PatchEnvironment& environment) {
@@ -18,6 +16,19 @@ bool AllRowsPatchable(const PatchEnvironment& environment) {
   for (const PatchSite& site : kPatchTable)
     if (!environment.memory.in_main_image(environment.memory.context, site.address, site.count))
       return false;
+  return true;
+}
+
+// Each row made writable and put back at once, before any is written: a
+// refusal (Arbitrary Code Guard, a security tool) then leaves the game as
+// it was instead of faulting halfway through.
+bool AllRowsWritable(const PatchMemory& memory) {
+  for (const PatchSite& site : kPatchTable) {
+    void* at = reinterpret_cast<void*>(site.address);
+    uint32_t was = 0, ignored = 0;
+    if (!memory.protect(memory.context, at, site.count, kPageExecuteReadWrite, &was)) return false;
+    memory.protect(memory.context, at, site.count, was, &ignored);
+  }
   return true;
 }
 
@@ -41,7 +52,7 @@ void* PatchBytes(const PatchMemory& memory, void* destination, const void* sourc
 void ApplyPatches(const PatchEnvironment& environment) {
   ConfiguredWidth = ReadSettingsNumber(environment.settings_path, "settings", "width", 1024);
   ConfiguredHeight = ReadSettingsNumber(environment.settings_path, "settings", "height", 768);
-  if (!AllRowsPatchable(environment)) return;
+  if (!AllRowsPatchable(environment) || !AllRowsWritable(environment.memory)) return;
 
   // Set before row 6 makes the game's window reach ScaledWindowProc.
   HostWindowProc = reinterpret_cast<WindowProcedure>(kHostWindowProcAddress);
@@ -59,8 +70,11 @@ void ApplyPatches(const PatchEnvironment& environment) {
         cell = static_cast<uint32_t>(environment.scaled_window_proc);
         break;
     }
-    PatchBytes(environment.memory, reinterpret_cast<void*>(site.address), source, site.count);
+    void* destination = reinterpret_cast<void*>(site.address);
+    PatchBytes(environment.memory, destination, source, site.count);
+    environment.memory.flush(environment.memory.context, destination, site.count);
   }
+  environment.pin(environment.memory.context);
 }
 
 bool HandleLoaderNotification(uint32_t reason, const PatchEnvironment& environment) {

@@ -20,15 +20,23 @@ extern int32_t ConfiguredHeight;
 extern WindowProcedure HostWindowProc;
 
 constexpr uint32_t kPageExecuteReadWrite = 0x40;
+constexpr uint32_t kProcessAttach = 1;
 constexpr uintptr_t kHostWindowProcAddress = 0x454340;
+
+#ifdef _WIN32
+static_assert(kPageExecuteReadWrite == PAGE_EXECUTE_READWRITE);
+static_assert(kProcessAttach == DLL_PROCESS_ATTACH);
+#endif
 
 struct PatchMemory {
   void* context;
   // Gives every page of the range `protection`; the range's previous
-  // protection goes to *previous.
-  void (*protect)(void* context, void* address, uint32_t count, uint32_t protection,
+  // protection goes to *previous. False when the platform refuses.
+  bool (*protect)(void* context, void* address, uint32_t count, uint32_t protection,
                   uint32_t* previous);
   void (*copy)(void* context, void* destination, const void* source, uint32_t count);
+  // Drops stale instructions of a range just written (the rows lie in code).
+  void (*flush)(void* context, const void* address, uint32_t count);
   // True when the whole range lies in committed memory of the process's
   // main program image, i.e. the game's code or import table.
   bool (*in_main_image)(void* context, uintptr_t address, uint32_t count);
@@ -39,6 +47,9 @@ struct PatchEnvironment {
   const char* settings_path;
   uintptr_t scaled_screen_to_client;
   uintptr_t scaled_window_proc;
+  // Keeps the library loaded until the process ends: once patched, the game
+  // calls into it for as long as it runs.
+  void (*pin)(void* context);
 };
 
 // What each row's 4 bytes are taken from.
@@ -62,9 +73,11 @@ constexpr PatchSite kPatchTable[] = {
 
 void* PatchBytes(const PatchMemory& memory, void* destination, const void* source, uint32_t count);
 
-// Writes nothing unless every row lies in the game's image and both routine
-// addresses fit the 4-byte rows: in any other program, or another build of
-// the game, the host runs as it would without the library.
+// Writes nothing unless every row lies in the game's image, every row can be
+// made writable and both routine addresses fit the 4-byte rows: in any other
+// program, another build of the game, or where a security tool refuses to
+// make the game's code writable, the host runs as it would without the
+// library.
 void ApplyPatches(const PatchEnvironment& environment);
 
 // The load-time entry's work; true for every reason.

@@ -5,16 +5,27 @@
 
 namespace {
 
-void Protect(void*, void* address, uint32_t count, uint32_t protection, uint32_t* previous) {
+bool Protect(void*, void* address, uint32_t count, uint32_t protection, uint32_t* previous) {
   DWORD old = 0;
-  VirtualProtect(address, count, protection, &old);
+  BOOL ok = VirtualProtect(address, count, protection, &old);
   *previous = old;
+  return ok != FALSE;
 }
 
 void Copy(void*, void* destination, const void* source, uint32_t count) {
   volatile unsigned char* to = static_cast<unsigned char*>(destination);
   const unsigned char* from = static_cast<const unsigned char*>(source);
   for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+void Flush(void*, const void* address, uint32_t count) {
+  FlushInstructionCache(GetCurrentProcess(), address, count);
+}
+
+void Pin(void*) {
+  HMODULE self;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&ScaledWindowProc), &self);
 }
 
 bool InMainImage(void*, uintptr_t address, uint32_t count) {
@@ -31,7 +42,7 @@ bool InMainImage(void*, uintptr_t address, uint32_t count) {
   return true;
 }
 
-constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, InMainImage};
+constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainImage};
 
 }  // namespace
 
@@ -41,7 +52,7 @@ void* PatchBytes(void* destination, const void* source, uint32_t count) {
 
 PatchEnvironment ProcessEnvironment() {
   return {kProcessMemory, ".\\qv4.ini", reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
-          reinterpret_cast<uintptr_t>(&ScaledWindowProc)};
+          reinterpret_cast<uintptr_t>(&ScaledWindowProc), Pin};
 }
 
 void ApplyPatches() { ApplyPatches(ProcessEnvironment()); }

@@ -3,6 +3,10 @@
 #include "installer.h"
 #include "scaling.h"
 
+static_assert(kFirstMouseMessage == WM_MOUSEFIRST && kFirstMouseMessage == WM_MOUSEMOVE);
+static_assert(kLastMouseMessage == WM_MBUTTONDBLCLK);
+static_assert(kLastMouseMessage + 1 == WM_MOUSEWHEEL);
+
 LRESULT CALLBACK ScaledWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsClientMouseMessage(message)) {
     // Fetched for every message, so a resize takes effect with the next one.

@@ -5,7 +5,7 @@
 //   direct   mouse messages called straight into the game's procedure
 //   patched  the same messages through the procedure the library installed
 //   rect     one GetClientRect on the same window
-// and prints (patched - direct) / rect: 1.0 is the floor, the goal <= 1.3.
+// and prints (patched - direct) / rect: 1.0 is the floor, the goal <= 1.1.
 // The same three through SendMessage follow, for scale.
 #include "game_image.h"
 
@@ -107,7 +107,7 @@ int main() {
       });
   Print("sent", sent);
 
-  std::printf("ratio (added cost per message / one GetClientRect): %.2f  (floor 1.0, goal <= 1.3)\n",
+  std::printf("ratio (added cost per message / one GetClientRect): %.2f  (floor 1.0, goal <= 1.1)\n",
               (call.patched - call.direct) / call.rect);
   DestroyWindow(plain);
   DestroyWindow(window);

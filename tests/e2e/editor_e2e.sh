@@ -12,6 +12,9 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+# QV4_E2E_PATIENCE=N waits N times as long for windows to open and close
+# (a 32-bit Wine under qemu-user is that much slower).
+patience=${QV4_E2E_PATIENCE:-1}
 failures=0
 passes=0
 work=$(mktemp -d)
@@ -27,7 +30,7 @@ start() {
   "$wine_run" "$dir/QV4Controls.exe" >/dev/null 2>&1 &
   pid=$!
   wid=""
-  for _ in $(seq 120); do
+  for _ in $(seq $((120 * patience))); do
     wid=$(xdotool search --onlyvisible --name '^QV4 Controls$' 2>/dev/null | head -n 1)
     [ -n "$wid" ] && break
     sleep 0.25
@@ -55,7 +58,7 @@ keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 
 # Waits for the editor to end; false when it is still running.
 ended() {
-  for _ in $(seq 40); do
+  for _ in $(seq $((40 * patience))); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.25
   done
@@ -132,7 +135,7 @@ if start "$d"; then
   # The box is titled with the application title; the window that carries
   # the taskbar button has that name too, but no size.
   box=""
-  for _ in $(seq 20); do
+  for _ in $(seq $((20 * patience))); do
     for w in $(xdotool search --onlyvisible --name '^QV4 Keys Config$' 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/BOX_/')"
       [ "$BOX_WIDTH" -gt 50 ] && [ "$BOX_HEIGHT" -gt 30 ] && box=$w

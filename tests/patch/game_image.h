@@ -18,9 +18,15 @@ constexpr uintptr_t kCodePages = 0x454000, kCodeEnd = 0x458000, kImportPage = 0x
 constexpr uintptr_t kScreenToClientJump = 0x454400;
 
 inline void PutAbsoluteJump(uintptr_t at, const void* target) {
-  unsigned char code[14] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]; then the target
   uintptr_t to = reinterpret_cast<uintptr_t>(target);
+#ifdef _WIN64
+  unsigned char code[14] = {0xFF, 0x25, 0, 0, 0, 0};  // jmp [rip+0]; then the target
   std::memcpy(code + 6, &to, sizeof to);
+#else
+  unsigned char code[5] = {0xE9};  // jmp rel32
+  uint32_t relative = static_cast<uint32_t>(to - (at + 5));
+  std::memcpy(code + 1, &relative, 4);
+#endif
   std::memcpy(reinterpret_cast<void*>(at), code, sizeof code);
 }
 

@@ -58,22 +58,43 @@ class FakeMemory {
   std::vector<Call> calls;
   std::set<uintptr_t> outside_image;
   std::set<uintptr_t> touched_pages;
+  // Pages whose change to PAGE_EXECUTE_READWRITE the platform refuses.
+  std::set<uintptr_t> refused_pages;
+  struct Range {
+    uintptr_t address;
+    uint32_t count;
+    size_t after_call;  // how many calls came before it
+    bool operator==(const Range& o) const {
+      return address == o.address && count == o.count && after_call == o.after_call;
+    }
+  };
+  std::vector<Range> flushes;
+  std::vector<size_t> pins;  // calls made before each pin
 
-  PatchMemory Memory() { return {this, &Protect, &Copy, &InMainImage}; }
+  PatchMemory Memory() { return {this, &Protect, &Copy, &Flush, &InMainImage}; }
+  static void Pin(void* context) { Self(context).pins.push_back(Self(context).calls.size()); }
 
  private:
   static FakeMemory& Self(void* context) { return *static_cast<FakeMemory*>(context); }
 
-  static void Protect(void* context, void* address, uint32_t count, uint32_t protection,
+  static bool Protect(void* context, void* address, uint32_t count, uint32_t protection,
                       uint32_t* previous) {
     FakeMemory& m = Self(context);
     uintptr_t at = reinterpret_cast<uintptr_t>(address);
     m.calls.push_back({false, at, 0, count, protection});
+    if (protection == kPageExecuteReadWrite && m.refused_pages.count(at & ~(kPage - 1)))
+      return false;
     *previous = m.ProtectionOf(at);
     for (uintptr_t page = at & ~(kPage - 1); page < at + count; page += kPage) {
       m.protections_[page] = protection;
       m.touched_pages.insert(page);
     }
+    return true;
+  }
+
+  static void Flush(void* context, const void* address, uint32_t count) {
+    FakeMemory& m = Self(context);
+    m.flushes.push_back({reinterpret_cast<uintptr_t>(address), count, m.calls.size()});
   }
 
   static void Copy(void* context, void* destination, const void* source, uint32_t count) {
@@ -111,7 +132,8 @@ class Installer : public testing::Test {
   void WriteSettings(const std::string& text) { std::ofstream(settings_, std::ios::binary) << text; }
 
   PatchEnvironment Environment() {
-    return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc};
+    return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc,
+            &FakeMemory::Pin};
   }
 
   FakeMemory memory;
@@ -169,8 +191,10 @@ TEST_F(Installer, RowsAreLittleEndian) {
   EXPECT_EQ(memory.Byte(0x4B9227), 0x10u);
 }
 
-// Per row: source then destination made writable, the copy, then the
-// destination and the source put back as they were.
+// First every row is made writable and put back at once, so that a refusal
+// comes before any byte is written. Then per row: source then destination
+// made writable, the copy, the destination and the source put back as they
+// were, and the written range flushed. Last the library is pinned.
 TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
   ApplyPatches(Environment());
 
@@ -183,10 +207,17 @@ TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
       {0x457567, &ConfiguredWidth, kExecuteRead},  {0x45757D, &ConfiguredHeight, kExecuteRead},
       {0x4B9224, nullptr, kReadOnly},              {0x45733E, nullptr, kExecuteRead},
   };
-  ASSERT_EQ(memory.calls.size(), 6u * 5u);
+  constexpr size_t kProbe = 6 * 2;
+  ASSERT_EQ(memory.calls.size(), kProbe + 6u * 5u);
+  for (size_t r = 0; r < 6; ++r) {
+    SCOPED_TRACE(testing::Message() << "probe of row " << r + 1);
+    const FakeMemory::Call* call = &memory.calls[r * 2];
+    EXPECT_EQ(call[0], (FakeMemory::Call{false, rows[r].address, 0, 4, kPageExecuteReadWrite}));
+    EXPECT_EQ(call[1], (FakeMemory::Call{false, rows[r].address, 0, 4, rows[r].protection}));
+  }
   for (size_t r = 0; r < 6; ++r) {
     SCOPED_TRACE(testing::Message() << "row " << r + 1);
-    const FakeMemory::Call* call = &memory.calls[r * 5];
+    const FakeMemory::Call* call = &memory.calls[kProbe + r * 5];
     uintptr_t source = call[0].address;
     if (rows[r].source) {
       EXPECT_EQ(source, reinterpret_cast<uintptr_t>(rows[r].source));
@@ -198,9 +229,32 @@ TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
     EXPECT_EQ(call[2], (FakeMemory::Call{true, at, source, 4, 0}));
     EXPECT_EQ(call[3], (FakeMemory::Call{false, at, 0, 4, rows[r].protection}));
     EXPECT_EQ(call[4], (FakeMemory::Call{false, source, 0, 4, source_was}));
+    ASSERT_GT(memory.flushes.size(), r);
+    EXPECT_EQ(memory.flushes[r], (FakeMemory::Range{at, 4, kProbe + r * 5 + 5}));
   }
+  EXPECT_EQ(memory.flushes.size(), 6u);
+  EXPECT_EQ(memory.pins, std::vector<size_t>{memory.calls.size()});
   for (uintptr_t page : memory.touched_pages)
     EXPECT_EQ(memory.ProtectionOf(page), memory.InitialProtection(page)) << std::hex << page;
+}
+
+// A row whose page cannot be made writable: no byte written, nothing left
+// changed, nothing pinned, whichever row it is.
+TEST_F(Installer, WritesNothingWhenARowCannotBeMadeWritable) {
+  WriteSettings("[settings]\nwidth=800\nheight=600\n");
+  for (uintptr_t page : {0x457000u, 0x4B9000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << page);
+    memory = FakeMemory();
+    memory.refused_pages.insert(page);
+    HostWindowProc = nullptr;
+    ApplyPatches(Environment());
+    for (const FakeMemory::Call& call : memory.calls) EXPECT_FALSE(call.copy);
+    for (uintptr_t touched : memory.touched_pages)
+      EXPECT_EQ(memory.ProtectionOf(touched), memory.InitialProtection(touched)) << std::hex << touched;
+    EXPECT_TRUE(memory.flushes.empty());
+    EXPECT_TRUE(memory.pins.empty());
+    EXPECT_EQ(HostWindowProc, nullptr);
+  }
 }
 
 TEST_F(Installer, PatchBytesOnOnePageEndsWithThatPagesProtection) {
@@ -225,6 +279,7 @@ TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
     EXPECT_TRUE(memory.calls.empty());
+    EXPECT_TRUE(memory.pins.empty());
     EXPECT_EQ(HostWindowProc, nullptr);
   }
 }
@@ -246,7 +301,8 @@ TEST_F(Installer, OnlyProcessAttachPatchesAndEveryReasonSucceeds) {
   EXPECT_EQ(HostWindowProc, nullptr);
 
   EXPECT_TRUE(HandleLoaderNotification(1, Environment()));
-  EXPECT_EQ(memory.calls.size(), 30u);
+  EXPECT_EQ(memory.calls.size(), 6u * 2u + 30u);
+  EXPECT_EQ(memory.pins.size(), 1u);
   EXPECT_EQ(ConfiguredWidth, 1024);
 }
 

@@ -6,6 +6,7 @@ Usage:
               [--kind dll|exe] [--subsystem gui|console] [--no-exports]
               [--system-imports | --allowed-imports DLL,DLL,...]
               [--stdcall NAME@BYTES ... (--objects FILE... | --map FILE)]
+              [--linked-from NAME --map FILE --objects FILE...]
               [--max-size BYTES] [--objdump TOOL] [--nm TOOL]
 
 Examples:
@@ -19,6 +20,11 @@ Examples:
 they are looked up among the symbols that `nm` lists as defined in the
 objects or archives given with --objects, or in a linker map (which ld
 writes without the leading underscore; both spellings are accepted there).
+
+--linked-from NAME checks in the linker map that the binary's NAME came from
+one of the --objects, not from a library: the runtime brings a default
+_DllMain@12 that a DllMain of ours which lost its decoration would leave in
+place without a word from the linker.
 Prints one line per check and exits 1 when any fails, 2 on a usage error.
 """
 
@@ -113,6 +119,31 @@ def map_symbols(path):
     return names
 
 
+def map_origins(path):
+    """Symbol -> the input file whose section defines it, from an ld map."""
+    origins = {}
+    current = None
+    pending = False  # a section name alone on its line; its file follows
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if not line.startswith(" ") or line.startswith(" *"):
+                current, pending = None, False
+                continue
+            m = re.match(r"^ (\S+)?\s+0x[0-9a-fA-F]+\s+0x[0-9a-fA-F]+\s+(\S.*?)\s*$", line)
+            if m and (m.group(1) or pending):
+                current, pending = m.group(2), False
+                continue
+            m = re.match(r"^\s+0x[0-9a-fA-F]+\s+(\S+)\s*$", line)
+            if m:
+                if current:
+                    origins.setdefault(m.group(1), current)
+                continue
+            pending = bool(re.match(r"^ \S+\s*$", line))
+            if pending:
+                current = None
+    return origins
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                 formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -128,6 +159,7 @@ def main():
                          help="import only from DLLs that come with Windows")
     imports.add_argument("--allowed-imports", help="comma-separated DLL names")
     p.add_argument("--stdcall", action="append", default=[], metavar="NAME@BYTES")
+    p.add_argument("--linked-from", action="append", default=[], metavar="NAME")
     p.add_argument("--objects", nargs="+", default=[])
     p.add_argument("--map")
     p.add_argument("--max-size", type=int)
@@ -136,6 +168,8 @@ def main():
     a = p.parse_args()
     if a.stdcall and not (a.objects or a.map):
         p.error("--stdcall needs --objects or --map")
+    if a.linked_from and not (a.objects and a.map):
+        p.error("--linked-from needs --map and --objects")
 
     pe = Pe(a.binary, a.objdump or OBJDUMPS)
     failures = 0
@@ -179,6 +213,16 @@ def main():
             found = want in symbols or (a.map and want.lstrip("_") in symbols)
             near = sorted(s for s in symbols if want.lstrip("_").split("@")[0] in s)
             check(found, f"stdcall {want}", f"found {', '.join(near) or 'nothing of that name'}")
+    if a.linked_from:
+        origins = map_origins(a.map)
+        ours = [os.path.normpath(o) for o in a.objects]
+        for want in a.linked_from:
+            origin = origins.get(want.lstrip("_")) or origins.get(want)
+            from_ours = bool(origin) and any(
+                o.endswith(os.sep + os.path.normpath(origin)) or o == os.path.normpath(origin)
+                for o in ours)
+            check(from_ours, f"{want} linked from our own objects",
+                  f"taken from {origin}" if origin else "not in the link map")
     if a.max_size is not None:
         size = os.path.getsize(a.binary)
         check(size <= a.max_size, f"{name}: {size} bytes, at most {a.max_size}")
