@@ -257,7 +257,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
   }
   void DeleteRow(int index) override { SendMessageA(hwnd_, LVM_DELETEITEM, index, 0); }
   void DeleteAllRows() override { SendMessageA(hwnd_, LVM_DELETEALLITEMS, 0, 0); }
-  void RowChanged(int index) override { SendMessageA(hwnd_, LVM_REDRAWITEMS, index, index); }
+  void RowChanged(int index) override {
+    // Before the first show nothing has been painted: the whole list paints
+    // once it shows.
+    if (building_) return;
+    SendMessageA(hwnd_, LVM_REDRAWITEMS, index, index);
+  }
   bool RowSelected(int index) const override {
     return hwnd_ && (SendMessageA(hwnd_, LVM_GETITEMSTATE, index, LVIS_SELECTED) & LVIS_SELECTED);
   }
