@@ -257,7 +257,12 @@ class Win32ListView : public Win32Control, public TListViewPeer {
   }
   void DeleteRow(int index) override { SendMessageA(hwnd_, LVM_DELETEITEM, index, 0); }
   void DeleteAllRows() override { SendMessageA(hwnd_, LVM_DELETEALLITEMS, 0, 0); }
-  void RowChanged(int index) override { SendMessageA(hwnd_, LVM_REDRAWITEMS, index, index); }
+  void RowChanged(int index) override {
+    // Before the first show nothing has been painted: the whole list paints
+    // once it shows.
+    if (building_) return;
+    SendMessageA(hwnd_, LVM_REDRAWITEMS, index, index);
+  }
   bool RowSelected(int index) const override {
     return hwnd_ && (SendMessageA(hwnd_, LVM_GETITEMSTATE, index, LVIS_SELECTED) & LVIS_SELECTED);
   }
@@ -325,19 +330,25 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     if (!building_) return;
     building_ = false;
     SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
-    if (resizePending_) Resized();
+    // The handler's own changes may take a scroll bar away again: settle
+    // the split here, while a repeat run costs nothing visible, rather than
+    // once the window shows.
+    for (int pass = 0; pass < 3 && Resized(); ++pass) {
+    }
     if (visibleRow_ >= 0 && visibleRow_ < list_->Count())
       SendMessageA(hwnd_, LVM_ENSUREVISIBLE, visibleRow_, visiblePartialOK_ ? TRUE : FALSE);
     visibleRow_ = -1;
   }
 
-  void Resized() {
+  // Whether the client size had changed since the last run.
+  bool Resized() {
     RECT r{};
     GetClientRect(hwnd_, &r);
     const SIZE size{r.right - r.left, r.bottom - r.top};
-    if (size.cx == size_.cx && size.cy == size_.cy) return;
+    if (size.cx == size_.cx && size.cy == size_.cy) return false;
     size_ = size;
     if (list_->OnResize) Application->Dispatch([&] { list_->OnResize(list_); });
+    return true;
   }
 
   bool Notify(NMHDR* hdr, LRESULT* result) override {
