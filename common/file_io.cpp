@@ -9,12 +9,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace file_io {
@@ -119,7 +119,8 @@ bool IsTempSuffix(std::string_view rest) {
 bool IsTempOf(std::string_view path, std::string_view name) {
   size_t cut = path.find_last_of("\\/");
   std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  return name.substr(0, base.size()) == base && IsTempSuffix(name.substr(std::min(base.size(), name.size())));
+  return name.substr(0, base.size()) == base &&
+         IsTempSuffix(name.substr(std::min(base.size(), name.size())));
 }
 
 ReadResult ReadAll(const std::string& path, std::string* content) {
@@ -236,7 +237,8 @@ bool WriteAt(HANDLE h, uint64_t offset, std::string_view content) {
   while (!content.empty()) {
     DWORD chunk = static_cast<DWORD>(Chunk(content.size()));
     DWORD written = 0;
-    if (!Step() || !WriteFile(h, content.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!Step() || !WriteFile(h, content.data(), chunk, &written, nullptr) || written == 0)
+      return false;
     content.remove_prefix(written);
   }
   return true;
@@ -328,8 +330,8 @@ bool Save::Begin() {
     if (!existed_ || err != ERROR_ACCESS_DENIED) return false;
     // A folder that takes no new file: the file itself, held against other
     // writers until the save is done.
-    h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     in_place_ = true;
   }
@@ -362,13 +364,15 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     return ok;
   }
 
-  bool ok = WritePieces(pieces, [&](uint64_t at, std::string_view piece) { return WriteAt(h, at, piece); }) &&
+  bool ok = WritePieces(pieces, [&](uint64_t at,
+                                    std::string_view piece) { return WriteAt(h, at, piece); }) &&
             Flush(h);
   CloseHandle(h);
   handle_ = nullptr;
   if (ok) {
     DWORD attrs = GetFileAttributesW(w.c_str());
-    ok = attrs == INVALID_FILE_ATTRIBUTES || !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+    ok = attrs == INVALID_FILE_ATTRIBUTES ||
+         !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
     // The replacement keeps what the player set on the file.
     const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -380,7 +384,9 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     // A reader that holds the file without delete sharing (the game, for
     // a moment) blocks the rename; wait a little for it.
     for (int tries = 0; ok; ++tries) {
-      if (MoveFileExW(wtemp_.c_str(), w.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+      if (MoveFileExW(wtemp_.c_str(), w.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        break;
       DWORD err = GetLastError();
       if (tries >= 10 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION)) ok = false;
       else Sleep(20);
@@ -431,7 +437,9 @@ bool WriteAt(int fd, uint64_t offset, std::string_view content) {
 }
 
 bool Flush(int fd) { return Step() && fsync(fd) == 0; }
-bool SizeTo(int fd, uint64_t size) { return Step() && ftruncate(fd, static_cast<off_t>(size)) == 0; }
+bool SizeTo(int fd, uint64_t size) {
+  return Step() && ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
 
 // Room for `size` bytes, taken before the first byte changes, so that a
 // full disk or a quota stops the save while the file is still whole.
@@ -457,7 +465,8 @@ int CreateLocked(const std::string& temp) {
   if (unnamed >= 0) {
     flock(unnamed, LOCK_EX);
     std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return unnamed;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return unnamed;
     int err = errno;
     close(unnamed);
     errno = err;
@@ -493,7 +502,8 @@ void Sweep(const std::string& path) {
 ReadResult ReadAll(const std::string& path, Content* content) {
   *content = Content();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
   if (seam::refuse_reads) {
     close(fd);
     return ReadResult::Unreadable;
@@ -580,9 +590,12 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
   }
 
   struct stat st;
-  bool ok = stat(path_.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0);
+  bool ok =
+      stat(path_.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0);
   ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
-  ok = ok && WritePieces(pieces, [&](uint64_t at, std::string_view piece) { return WriteAt(fd_, at, piece); });
+  ok = ok && WritePieces(pieces, [&](uint64_t at, std::string_view piece) {
+         return WriteAt(fd_, at, piece);
+       });
   ok = ok && Flush(fd_);
   ok = ok && Step() && rename(temp_.c_str(), path_.c_str()) == 0;
   if (ok) {

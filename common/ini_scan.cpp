@@ -234,7 +234,9 @@ size_t LineEnd(std::string_view text, size_t pos, size_t* next, Breaks* breaks) 
   return LineEndOf(text, pos, next, breaks);
 }
 
-Line LineAt(std::string_view text, size_t pos, Breaks* breaks) { return LineAtOf(text, pos, breaks); }
+Line LineAt(std::string_view text, size_t pos, Breaks* breaks) {
+  return LineAtOf(text, pos, breaks);
+}
 Line16 LineAt(std::u16string_view text, size_t pos, Breaks* breaks) {
   return LineAtOf(text, pos, breaks);
 }
@@ -242,9 +244,7 @@ Line16 LineAt(std::u16string_view text, size_t pos, Breaks* breaks) {
 bool NamesEqual(std::string_view a, std::string_view b) { return NamesEqualOf(a, b); }
 bool NamesEqual(std::u16string_view a, std::string_view b) { return NamesEqualOf(a, b); }
 
-size_t TextStart(std::string_view text) {
-  return Sub(text, 0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-}
+size_t TextStart(std::string_view text) { return Sub(text, 0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
 
 SectionSpan FindSection(std::string_view text, std::string_view section) {
   return FindSectionOf(text, section);
@@ -267,7 +267,9 @@ std::u16string_view Unquote(std::u16string_view value) { return UnquoteOf(value)
 bool ParseNumber(std::string_view value, int32_t* out) { return ParseNumberOf(value, out); }
 bool ParseNumber(std::u16string_view value, int32_t* out) { return ParseNumberOf(value, out); }
 
-bool NumberOfValue(std::string_view value, int32_t* out) { return ParseNumber(Unquote(value), out); }
+bool NumberOfValue(std::string_view value, int32_t* out) {
+  return ParseNumber(Unquote(value), out);
+}
 bool NumberOfValue(std::u16string_view value, int32_t* out) {
   return ParseNumber(Unquote(value), out);
 }

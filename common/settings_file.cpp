@@ -54,8 +54,7 @@ std::string SettingsFile::ReadText(std::string_view section, std::string_view ke
   return std::string(unquoted.substr(0, kMaxValue));
 }
 
-int32_t SettingsFile::ReadNumber(std::string_view section, std::string_view key,
-                                 int32_t fallback) {
+int32_t SettingsFile::ReadNumber(std::string_view section, std::string_view key, int32_t fallback) {
   Load();
   std::string value;
   int32_t number;

@@ -24,8 +24,9 @@ int32_t Lookup(const char* data, size_t size, const char* section, const char* k
 
 int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
                            int32_t fallback) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fallback;
   int32_t result = fallback;
   LARGE_INTEGER size;

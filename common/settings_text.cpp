@@ -14,7 +14,6 @@ std::string Lowered(std::string_view s) {
   return out;
 }
 
-
 }  // namespace
 
 SettingsText::SettingsText(std::string_view bytes) {
@@ -23,7 +22,9 @@ SettingsText::SettingsText(std::string_view bytes) {
   Take(std::move(copy), bytes.size());
 }
 
-SettingsText::SettingsText(std::unique_ptr<char[]> bytes, size_t size) { Take(std::move(bytes), size); }
+SettingsText::SettingsText(std::unique_ptr<char[]> bytes, size_t size) {
+  Take(std::move(bytes), size);
+}
 
 void SettingsText::Take(std::unique_ptr<char[]> bytes, size_t size) {
   owned_ = std::move(bytes);
@@ -57,7 +58,8 @@ void SettingsText::Take(std::unique_ptr<char[]> bytes, size_t size) {
 void SettingsText::ScanSections() {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
   ini::Breaks breaks;
-  for (size_t at = text_.find('[', start_); at != std::string_view::npos; at = text_.find('[', at + 1)) {
+  for (size_t at = text_.find('[', start_); at != std::string_view::npos;
+       at = text_.find('[', at + 1)) {
     size_t begin = at;
     while (begin > start_ && blank(text_[begin - 1])) --begin;
     if (begin > start_ && text_[begin - 1] != '\n' && text_[begin - 1] != '\r') continue;
@@ -263,7 +265,8 @@ std::vector<std::string_view> SettingsText::Pieces(std::deque<std::string>* made
   span(text_.substr(at));
 
   for (const Section& s : sections_) {
-    if (s.inFile || std::none_of(s.added.begin(), s.added.end(), [](const Added& a) { return !a.removed; }))
+    if (s.inFile ||
+        std::none_of(s.added.begin(), s.added.end(), [](const Added& a) { return !a.removed; }))
       continue;
     std::string lines;
     if (size > start_) {

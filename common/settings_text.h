@@ -49,7 +49,7 @@ class SettingsText {
     ini::Line line;
     uint32_t nextSame = UINT32_MAX;  // the next line of the same name
     State state = State::Keep;
-    std::string value;               // when Replaced
+    std::string value;  // when Replaced
   };
   struct Added {
     std::string key, value;
@@ -82,9 +82,9 @@ class SettingsText {
 
   std::unique_ptr<char[]> owned_;
   std::string_view raw_;
-  std::string utf8_;      // UTF-16 files: their text as UTF-8
-  std::string_view text_; // what the lines are read from
-  size_t start_ = 0;      // past a UTF-8 byte-order mark
+  std::string utf8_;       // UTF-16 files: their text as UTF-8
+  std::string_view text_;  // what the lines are read from
+  size_t start_ = 0;       // past a UTF-8 byte-order mark
   bool utf16_ = false;
   std::string_view eol_ = "\r\n";
   bool changed_ = false;

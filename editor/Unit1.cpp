@@ -70,7 +70,9 @@ TForm1::TForm1() {
     ListView1DrawItem(s, i, r, st);
   };
   ListView1->OnExit = [this](TObject* s) { ListView1Exit(s); };
-  ListView1->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) { ListView1KeyDown(s, k, sh); };
+  ListView1->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) {
+    ListView1KeyDown(s, k, sh);
+  };
   ListView1->OnResize = [this](TObject* s) { ListView1Resize(s); };
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
   Button2->OnClick = [this](TObject* s) { Button2Click(s); };
@@ -158,10 +160,8 @@ TListItem* TForm1::SelectItem(TListItem* Item) {
 TListItem* TForm1::FillRow(TListItem* Item, uint8_t Key) {
   Item->SetCaption(KeyText(Key));
   const std::string text = Key == CaptureKey ? PressKeyText : KeyText(KeyMap[Key]);
-  if (Item->SubItems().empty())
-    Item->AddSubItem(text);
-  else
-    Item->SetSubItem(0, text);
+  if (Item->SubItems().empty()) Item->AddSubItem(text);
+  else Item->SetSubItem(0, text);
   return SelectItem(Item);
 }
 

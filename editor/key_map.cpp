@@ -25,10 +25,8 @@ void LoadKeyMap(KeyMapRows& rows) {
 void SaveKeyMap() {
   SettingsFile ini(AppPath + kSettingsFileName);
   for (int k = 1; k <= 255; ++k) {
-    if (KeyMap[k] == k)
-      ini.RemoveKey(kControlsSection, KeyValueName(k));
-    else
-      ini.WriteNumber(kControlsSection, KeyValueName(k), KeyMap[k]);
+    if (KeyMap[k] == k) ini.RemoveKey(kControlsSection, KeyValueName(k));
+    else ini.WriteNumber(kControlsSection, KeyValueName(k), KeyMap[k]);
   }
   ini.Release();
 }

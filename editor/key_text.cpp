@@ -8,22 +8,38 @@ namespace {
 
 const char* FixedName(uint8_t code) {
   switch (code) {
-    case kVkBack: return "BkSp";
-    case kVkTab: return "Tab";
-    case kVkReturn: return "Enter";
-    case kVkEscape: return "Esc";
-    case kVkSpace: return "Space";
-    case kVkPrior: return "PgUp";
-    case kVkNext: return "PgDn";
-    case kVkEnd: return "End";
-    case kVkHome: return "Home";
-    case kVkLeft: return "Left";
-    case kVkUp: return "Up";
-    case kVkRight: return "Right";
-    case kVkDown: return "Down";
-    case kVkInsert: return "Ins";
-    case kVkDelete: return "Del";
-    default: return nullptr;
+    case kVkBack:
+      return "BkSp";
+    case kVkTab:
+      return "Tab";
+    case kVkReturn:
+      return "Enter";
+    case kVkEscape:
+      return "Esc";
+    case kVkSpace:
+      return "Space";
+    case kVkPrior:
+      return "PgUp";
+    case kVkNext:
+      return "PgDn";
+    case kVkEnd:
+      return "End";
+    case kVkHome:
+      return "Home";
+    case kVkLeft:
+      return "Left";
+    case kVkUp:
+      return "Up";
+    case kVkRight:
+      return "Right";
+    case kVkDown:
+      return "Down";
+    case kVkInsert:
+      return "Ins";
+    case kVkDelete:
+      return "Del";
+    default:
+      return nullptr;
   }
 }
 

@@ -7,7 +7,8 @@ std::string OsKeyName(uint8_t code) {
   if (scan == 0) return {};
   char buffer[256] = {};
   // Scan code in bits 16 to 23, extended-key bit clear.
-  if (GetKeyNameTextA(static_cast<LONG>((scan & 0xFF) << 16), buffer, sizeof buffer) <= 0) return {};
+  if (GetKeyNameTextA(static_cast<LONG>((scan & 0xFF) << 16), buffer, sizeof buffer) <= 0)
+    return {};
   buffer[255] = '\0';
   return buffer;
 }

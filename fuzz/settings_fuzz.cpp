@@ -67,9 +67,9 @@ Model Parse(std::string_view text, bool skip_bom) {
   while (!text.empty()) {
     size_t br = text.find_first_of("\r\n");
     std::string line = Trim(text.substr(0, br));
-    size_t skip = br == std::string_view::npos ? text.size()
-                  : text.substr(br, 2) == "\r\n"   ? br + 2
-                                                   : br + 1;
+    size_t skip = br == std::string_view::npos   ? text.size()
+                  : text.substr(br, 2) == "\r\n" ? br + 2
+                                                 : br + 1;
     text.remove_prefix(skip);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -88,7 +88,8 @@ Model Parse(std::string_view text, bool skip_bom) {
 }
 
 std::string Unquoted(const std::string& v) {
-  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+    return v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -166,16 +167,18 @@ void CheckReads(std::string_view bytes, std::string_view text, const Model& mode
     if (++scanned > 2) continue;
     ini::Line line;
     Check(ini::FindKey(text, s.section, s.key, &line), "FindKey misses a key");
-    Check(line.begin <= line.end && line.end <= line.next && line.next <= text.size(), "line bounds");
+    Check(line.begin <= line.end && line.end <= line.next && line.next <= text.size(),
+          "line bounds");
     Check(line.value == s.value, "FindKey value");
     if (!HasNul(s.section) && !HasNul(s.key))
       Check(ini::NumberInFile(bytes, s.section.c_str(), s.key.c_str(), INT32_MIN + 7) == want,
             "patch library's number");
   }
-  ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
+  ini::SectionSpan span =
+      ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
   if (span.found)
-    Check(span.header < span.body && span.body <= span.lastKeyNext && span.lastKeyNext <= span.end &&
-              span.end <= text.size(),
+    Check(span.header < span.body && span.body <= span.lastKeyNext &&
+              span.lastKeyNext <= span.end && span.end <= text.size(),
           "section span bounds");
 }
 
@@ -230,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsText file{std::string(bytes)};
   // A key the input lacks reads as missing (the input may hold any name).
   std::string value_read;
-  Check(file.Find("no such section \x02", "k", &value_read) == (before.count({"no such section \x02", "k"}) != 0),
+  Check(file.Find("no such section \x02", "k", &value_read) ==
+            (before.count({"no such section \x02", "k"}) != 0),
         "missing section");
   if (remove) file.Remove(section, key);
   else file.Write(section, key, value.substr(0, value.find_first_of("\r\n")));
@@ -244,7 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(it != now.end(), "a setting vanished");
     Check(it->second.value == s.value, "a setting changed");
   }
-  if (remove && before.find(id) == before.end()) Check(out == bytes, "removing nothing changed the file");
+  if (remove && before.find(id) == before.end())
+    Check(out == bytes, "removing nothing changed the file");
   // Read back: the changed key and a few others.
   Model sample;
   if (auto it = now.find(id); it != now.end()) sample.insert(*it);

@@ -61,8 +61,12 @@ void ApplyPatches(const PatchEnvironment& environment) {
     uint32_t cell = 0;
     const void* source = &cell;
     switch (site.value) {
-      case PatchValue::Height: source = &ConfiguredHeight; break;
-      case PatchValue::Width: source = &ConfiguredWidth; break;
+      case PatchValue::Height:
+        source = &ConfiguredHeight;
+        break;
+      case PatchValue::Width:
+        source = &ConfiguredWidth;
+        break;
       case PatchValue::ScaledScreenToClient:
         cell = static_cast<uint32_t>(environment.scaled_screen_to_client);
         break;

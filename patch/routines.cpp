@@ -13,8 +13,8 @@ LRESULT CALLBACK ScaledWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     // Without a rectangle the position goes on as it came.
     RECT client;
     if (GetClientRect(window, &client)) {
-      uint32_t position = ScaleMousePosition(static_cast<uint32_t>(lParam), client.right - client.left,
-                                             client.bottom - client.top);
+      uint32_t position = ScaleMousePosition(
+          static_cast<uint32_t>(lParam), client.right - client.left, client.bottom - client.top);
       lParam = static_cast<LPARAM>(position);
     }
   }

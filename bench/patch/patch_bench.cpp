@@ -53,9 +53,10 @@ Result Measure(Direct direct, Patched patched, Rect rect) {
 }
 
 void Print(const char* how, const Result& r) {
-  std::printf("%-12s direct %8.1f ns  patched %8.1f ns  GetClientRect %8.1f ns  "
-              "added/GetClientRect %.2f\n",
-              how, r.direct, r.patched, r.rect, (r.patched - r.direct) / r.rect);
+  std::printf(
+      "%-12s direct %8.1f ns  patched %8.1f ns  GetClientRect %8.1f ns  "
+      "added/GetClientRect %.2f\n",
+      how, r.direct, r.patched, r.rect, (r.patched - r.direct) / r.rect);
 }
 
 }  // namespace
@@ -78,19 +79,18 @@ int main() {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "QV4 bench";
   RegisterClassA(&wc);
-  HWND window = CreateWindowA(wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0,
-                              static_cast<int>(Read32(kWidthRow)), static_cast<int>(Read32(kHeightRow)),
-                              nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window = CreateWindowA(
+      wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthRow)),
+      static_cast<int>(Read32(kHeightRow)), nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return 2;
 
   auto message = [](int i) { return static_cast<UINT>(0x200 + i % 10); };
-  Result call = Measure(
-      [&](int i) { g_sink = direct(window, message(i), i, Position(i)); },
-      [&](int i) { g_sink = patched(window, message(i), i, Position(i)); },
-      [&](int) {
-        RECT client;
-        g_sink = GetClientRect(window, &client) + client.right;
-      });
+  Result call = Measure([&](int i) { g_sink = direct(window, message(i), i, Position(i)); },
+                        [&](int i) { g_sink = patched(window, message(i), i, Position(i)); },
+                        [&](int) {
+                          RECT client;
+                          g_sink = GetClientRect(window, &client) + client.right;
+                        });
   Print("called", call);
 
   // Through the platform: the window's procedure is the patched one; the
@@ -98,17 +98,17 @@ int main() {
   HWND plain = CreateWindowA(wc.lpszClassName, "QV4 plain", WS_POPUP, 0, 0, 1024, 768, nullptr,
                              nullptr, wc.hInstance, nullptr);
   SetWindowLongPtrA(plain, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(direct));
-  Result sent = Measure(
-      [&](int i) { g_sink = SendMessageA(plain, message(i), i, Position(i)); },
-      [&](int i) { g_sink = SendMessageA(window, message(i), i, Position(i)); },
-      [&](int) {
-        RECT client;
-        g_sink = GetClientRect(window, &client) + client.right;
-      });
+  Result sent = Measure([&](int i) { g_sink = SendMessageA(plain, message(i), i, Position(i)); },
+                        [&](int i) { g_sink = SendMessageA(window, message(i), i, Position(i)); },
+                        [&](int) {
+                          RECT client;
+                          g_sink = GetClientRect(window, &client) + client.right;
+                        });
   Print("sent", sent);
 
-  std::printf("ratio (added cost per message / one GetClientRect): %.2f  (floor 1.0, goal <= 1.1)\n",
-              (call.patched - call.direct) / call.rect);
+  std::printf(
+      "ratio (added cost per message / one GetClientRect): %.2f  (floor 1.0, goal <= 1.1)\n",
+      (call.patched - call.direct) / call.rect);
   DestroyWindow(plain);
   DestroyWindow(window);
   return 0;

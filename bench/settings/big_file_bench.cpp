@@ -12,8 +12,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,13 +63,15 @@ size_t MakeFile(const std::string& path) {
   for (int s = 0; size < kTarget; ++s) {
     chunk = "[Tool" + std::to_string(s) + "]\r\n; settings of another tool\r\n";
     for (int k = 0; k < 12; ++k)
-      chunk += "option" + std::to_string(k) + " = value number " + std::to_string(s * 31 + k) + "\r\n";
+      chunk +=
+          "option" + std::to_string(k) + " = value number " + std::to_string(s * 31 + k) + "\r\n";
     chunk += "\r\n";
     std::fwrite(chunk.data(), 1, chunk.size(), f);
     size += chunk.size();
   }
   chunk = "[Controls]\r\n";
-  for (int i = 0, k = 4; i < 40; ++i, k = (k + 37) % 255 + 1) chunk += KeyName(k) + "=" + std::to_string((k * 7 + 1) & 0xFF) + "\r\n";
+  for (int i = 0, k = 4; i < 40; ++i, k = (k + 37) % 255 + 1)
+    chunk += KeyName(k) + "=" + std::to_string((k * 7 + 1) & 0xFF) + "\r\n";
   std::fwrite(chunk.data(), 1, chunk.size(), f);
   size += chunk.size();
   std::fclose(f);
@@ -129,9 +131,10 @@ int main(int argc, char** argv) {
   std::printf("  load + save + load again     %8.3f s\n", o);
   std::printf("  read once + write once       %8.3f s   (the floor)\n", f);
   std::printf("  ratio ours/floor: %.2fx  (goal at most 3x)\n", o / f);
-  std::printf("  peak memory: %.2fx the file size  (%zu MB over %zu MB at start; goal at most 3x)\n",
-              static_cast<double>(peak - std::min(peak, base)) / static_cast<double>(size) + 0.0,
-              (peak - std::min(peak, base)) >> 20, base >> 20);
+  std::printf(
+      "  peak memory: %.2fx the file size  (%zu MB over %zu MB at start; goal at most 3x)\n",
+      static_cast<double>(peak - std::min(peak, base)) / static_cast<double>(size) + 0.0,
+      (peak - std::min(peak, base)) >> 20, base >> 20);
   std::printf("  results agree: %s\n", agree ? "yes" : "NO");
   return agree ? 0 : 1;
 }

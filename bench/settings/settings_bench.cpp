@@ -37,8 +37,8 @@ std::string InitialFile() {
     s += KeyName(k) + "=" + std::to_string(v) + "\r\n";
   }
   s += "Key256=1\r\n\r\n[QV4Controls]\r\n";
-  const char* captions[] = {"Title", "AppTitle", "PressKey", "ButtonOk",
-                            "ButtonCancel", "LabelNote", "OldKey", "NewKey"};
+  const char* captions[] = {"Title",        "AppTitle",  "PressKey", "ButtonOk",
+                            "ButtonCancel", "LabelNote", "OldKey",   "NewKey"};
   for (const char* c : captions) s += std::string(c) + "=" + c + " text\r\n";
   return s;
 }
@@ -63,7 +63,8 @@ Times RunOurs(const std::string& path, Map* loaded) {
   double t0 = Now();
   {
     SettingsFile file(path);
-    for (int k = 1; k <= kKeys; ++k) map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
+    for (int k = 1; k <= kKeys; ++k)
+      map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
     file.Release();
   }
   double t1 = Now();
@@ -89,7 +90,8 @@ Times RunPlatform(const std::string& path, Map* loaded) {
   Times t;
   double t0 = Now();
   for (int k = 1; k <= kKeys; ++k)
-    map[k] = static_cast<uint8_t>(GetPrivateProfileIntA("Controls", KeyName(k).c_str(), k, path.c_str()));
+    map[k] = static_cast<uint8_t>(
+        GetPrivateProfileIntA("Controls", KeyName(k).c_str(), k, path.c_str()));
   double t1 = Now();
   *loaded = map;
   Edit(map);
@@ -122,7 +124,8 @@ Anatomy Dissect(const std::string& path) {
   SettingsFile file(path);
   file.ReadNumber("Controls", "Key1", 1);  // loads the file
   double t0 = Now();
-  for (int k = 1; k <= kKeys; ++k) map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
+  for (int k = 1; k <= kKeys; ++k)
+    map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
   double t1 = Now();
   Edit(map);
   file.WriteNumber("Controls", "Key1", map[1]);  // opens the save: the temporary file
@@ -144,7 +147,8 @@ Anatomy Dissect(const std::string& path) {
 Map ReadBack(const std::string& path) {
   Map map(kKeys + 1);
   SettingsFile file(path);
-  for (int k = 1; k <= kKeys; ++k) map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
+  for (int k = 1; k <= kKeys; ++k)
+    map[k] = static_cast<uint8_t>(file.ReadNumber("Controls", KeyName(k), k));
   return map;
 }
 
@@ -177,12 +181,20 @@ int main() {
         Times t = RunOurs(path, &ours_map);
         ours_load.push_back(t.load);
         ours_save.push_back(t.save);
-        agree = agree && ReadBack(path) == [&] { Map m = ours_map; Edit(m); return m; }();
+        agree = agree && ReadBack(path) == [&] {
+          Map m = ours_map;
+          Edit(m);
+          return m;
+        }();
       } else {
         Times t = RunPlatform(path, &plat_map);
         plat_load.push_back(t.load);
         plat_save.push_back(t.save);
-        agree = agree && ReadBack(path) == [&] { Map m = plat_map; Edit(m); return m; }();
+        agree = agree && ReadBack(path) == [&] {
+          Map m = plat_map;
+          Edit(m);
+          return m;
+        }();
       }
     }
     agree = agree && ours_map == plat_map;
@@ -209,18 +221,21 @@ int main() {
   const double ra = Median(read_all), rp = Median(replace);
   const double ms = 1000.0;
 
-  std::printf("settings file: full key-map load + full save, %d keys, %zu-byte qv4.ini, median of %d\n",
-              kKeys, initial.size(), kRepeats);
-  std::printf("  %-44s %9.3f ms  (load %.3f, save %.3f)\n", "SettingsFile", ot * ms, ol * ms, os * ms);
+  std::printf(
+      "settings file: full key-map load + full save, %d keys, %zu-byte qv4.ini, median of %d\n",
+      kKeys, initial.size(), kRepeats);
+  std::printf("  %-44s %9.3f ms  (load %.3f, save %.3f)\n", "SettingsFile", ot * ms, ol * ms,
+              os * ms);
   std::printf("  %-44s %9.3f ms  (load %.3f, save %.3f)\n",
               "GetPrivateProfileIntA/WritePrivateProfileStringA", pt * ms, pl * ms, ps * ms);
-  std::printf("  ratio platform/ours: %.1fx  (load %.1fx, save %.1fx; goal 30x)\n", pt / ot, pl / ol,
-              ps / os);
+  std::printf("  ratio platform/ours: %.1fx  (load %.1fx, save %.1fx; goal 30x)\n", pt / ot,
+              pl / ol, ps / os);
   std::printf("  results agree: %s\n", agree ? "yes" : "NO");
-  std::printf("  where ours goes (separate run, medians): 255 lookups %.3f ms, 255 edits %.3f ms,\n"
-              "    one file read %.3f ms, the release (write, flush, rename) %.3f ms;\n"
-              "    a cycle reads the file twice and replaces it once, at release: its flush\n"
-              "    to disk sets the floor\n",
-              Median(lookups) * ms, Median(edits) * ms, ra * ms, rp * ms);
+  std::printf(
+      "  where ours goes (separate run, medians): 255 lookups %.3f ms, 255 edits %.3f ms,\n"
+      "    one file read %.3f ms, the release (write, flush, rename) %.3f ms;\n"
+      "    a cycle reads the file twice and replaces it once, at release: its flush\n"
+      "    to disk sets the floor\n",
+      Median(lookups) * ms, Median(edits) * ms, ra * ms, rp * ms);
   return agree ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // the editor's window and controls as the editor makes them (same manifest,
 // common controls, font, styles and sizes) and does nothing else: no
 // settings files, no rows, no window layer.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 namespace {
 
@@ -38,8 +38,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.lpszClassName = "Same Window Application";
   RegisterClassExA(&wc);
   HWND app = CreateWindowExA(0, wc.lpszClassName, "QV4 Keys Config",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
-                             nullptr, instance, nullptr);
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, nullptr);
   wc.style = CS_DBLCLKS;
   wc.lpszClassName = "Same Window Main Form";
   RegisterClassExA(&wc);
@@ -63,9 +63,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   Child(form, "STATIC", "Note: to remove a key, press it twice.", SS_LEFTNOWORDWRAP, 0, scale(8),
         scale(369), scale(182), scale(13), font);
-  HWND list = Child(form, WC_LISTVIEWA, "",
-                    WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                    WS_EX_CLIENTEDGE, scale(8), scale(8), scale(265), scale(355), font);
+  HWND list =
+      Child(form, WC_LISTVIEWA, "",
+            WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+            WS_EX_CLIENTEDGE, scale(8), scale(8), scale(265), scale(355), font);
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   const char* captions[] = {"Old Key", "New Key"};
   for (int i = 0; i < 2; ++i) {

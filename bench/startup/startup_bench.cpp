@@ -54,13 +54,15 @@ int main(int argc, char** argv) {
     }
   }
   const double editor = Median(times[0]), bare = Median(times[1]), same = Median(times[2]);
-  std::printf("start to idle window, median of %d: editor %.1f ms, bare window %.1f ms, "
-              "same window and controls %.1f ms\n",
-              runs, editor * 1e3, bare * 1e3, same * 1e3);
+  std::printf(
+      "start to idle window, median of %d: editor %.1f ms, bare window %.1f ms, "
+      "same window and controls %.1f ms\n",
+      runs, editor * 1e3, bare * 1e3, same * 1e3);
   std::printf("ratio editor / bare window: %.2f (goal: at most 1.2)\n", editor / bare);
-  std::printf("ratio editor / same window and controls: %.2f (goal where the floor is above 1.2: "
-              "at most 1.05)\n",
-              editor / same);
+  std::printf(
+      "ratio editor / same window and controls: %.2f (goal where the floor is above 1.2: "
+      "at most 1.05)\n",
+      editor / same);
   std::printf("floor: same window and controls / bare window: %.2f\n", same / bare);
   return 0;
 }

@@ -124,10 +124,8 @@ int TListView::ColumnWidth(int i) const {
 
 // Before the window exists the design changes; after, the live width.
 void TListView::SetColumnWidth(int i, int width) {
-  if (auto* p = ListPeer())
-    p->SetColumnWidth(i, width);
-  else
-    Columns.at(static_cast<size_t>(i)).Width = width;
+  if (auto* p = ListPeer()) p->SetColumnWidth(i, width);
+  else Columns.at(static_cast<size_t>(i)).Width = width;
 }
 
 const std::string& TListView::ColumnCaption(int i) const {
@@ -204,12 +202,12 @@ int TForm::Scale(int designPixels) const {
 }
 
 TRect TForm::ControlBounds(const TControl* c) const {
-  auto [left, right] = AnchoredSpan(Scale(c->Left), Scale(c->Width),
-                                    Scale(DesignClientWidth - c->Left - c->Width), ClientWidth(),
-                                    c->Anchors & akLeft, c->Anchors & akRight);
-  auto [top, bottom] = AnchoredSpan(Scale(c->Top), Scale(c->Height),
-                                    Scale(DesignClientHeight - c->Top - c->Height), ClientHeight(),
-                                    c->Anchors & akTop, c->Anchors & akBottom);
+  auto [left, right] =
+      AnchoredSpan(Scale(c->Left), Scale(c->Width), Scale(DesignClientWidth - c->Left - c->Width),
+                   ClientWidth(), c->Anchors & akLeft, c->Anchors & akRight);
+  auto [top, bottom] =
+      AnchoredSpan(Scale(c->Top), Scale(c->Height), Scale(DesignClientHeight - c->Top - c->Height),
+                   ClientHeight(), c->Anchors & akTop, c->Anchors & akBottom);
   return TRect{left, top, right, bottom};
 }
 

@@ -32,15 +32,20 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 }
 
 Shown Now() {
-  return {Form1->Caption(),        Application->Title(),
-          PressKeyText,            Form1->Button1->Caption(),
-          Form1->Button2->Caption(), Form1->Label1->Caption(),
-          Form1->ListView1->ColumnCaption(0), Form1->ListView1->ColumnCaption(1),
+  return {Form1->Caption(),
+          Application->Title(),
+          PressKeyText,
+          Form1->Button1->Caption(),
+          Form1->Button2->Caption(),
+          Form1->Label1->Caption(),
+          Form1->ListView1->ColumnCaption(0),
+          Form1->ListView1->ColumnCaption(1),
           Form1->Button3->Caption()};
 }
 
-const Shown kDesign{"QV4 Controls", "QV4 Keys Config", "<press a key>", "OK", "Cancel",
-                    "Note: to remove a key, press it twice.", "Old Key", "New Key", "Clear"};
+const Shown kDesign{"QV4 Controls", "QV4 Keys Config", "<press a key>",
+                    "OK",           "Cancel",          "Note: to remove a key, press it twice.",
+                    "Old Key",      "New Key",         "Clear"};
 
 TEST_F(CaptionsTest, WithoutFilesTheDesignTextsBecomeATemplate) {
   Start();

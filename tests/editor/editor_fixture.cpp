@@ -65,8 +65,7 @@ void EditorTest::ExpectConsistent() const {
     EXPECT_EQ(list->Item(at)->Data, k);
     EXPECT_EQ(list->Item(at)->Caption(), KeyText(static_cast<uint8_t>(k)));
     ASSERT_EQ(list->Item(at)->SubItems().size(), 1u);
-    EXPECT_EQ(list->Item(at)->SubItems()[0],
-              k == CaptureKey ? PressKeyText : KeyText(KeyMap[k]));
+    EXPECT_EQ(list->Item(at)->SubItems()[0], k == CaptureKey ? PressKeyText : KeyText(KeyMap[k]));
   }
   int prompts = 0;
   for (int i = 0; i < n; ++i) prompts += list->Item(i)->Data == 0;

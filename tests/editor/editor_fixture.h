@@ -41,7 +41,9 @@ class EditorTest : public testing::Test {
   void ExpectConsistent() const;
 
   // A key row as the list shows it.
-  static std::vector<std::string> Row(int key, int target) { return {KeyText(key), KeyText(target)}; }
+  static std::vector<std::string> Row(int key, int target) {
+    return {KeyText(key), KeyText(target)};
+  }
   static std::vector<std::string> CapturingRow(int key) { return {KeyText(key), PressKeyText}; }
   static std::vector<std::string> PromptRow() { return {PressKeyText}; }
 

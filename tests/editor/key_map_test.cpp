@@ -13,18 +13,16 @@ TEST_F(KeyMapTest, StoredValuesLoadByTheirLowEightBits) {
     const char* value;
     int loaded;
   } cases[] = {
-      {"66", 66},   {"321", 65}, {"-1", 255}, {"0x42", 66}, {"$42", 66}, {"abc", 65},
-      {"", 65},     {"0", 0},    {"65", 65},  {" 66", 66},  {"66abc", 65}, {"4294967362", 65},
+      {"66", 66}, {"321", 65}, {"-1", 255}, {"0x42", 66}, {"$42", 66},   {"abc", 65},
+      {"", 65},   {"0", 0},    {"65", 65},  {" 66", 66},  {"66abc", 65}, {"4294967362", 65},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("Key65=") + c.value);
     WriteIni(std::string("[Controls]\r\nKey65=") + c.value + "\r\n");
     Start();
     EXPECT_EQ(KeyMap[65], c.loaded);
-    if (c.loaded == 65)
-      EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{PromptRow()}));
-    else
-      EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{Row(65, c.loaded), PromptRow()}));
+    if (c.loaded == 65) EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{PromptRow()}));
+    else EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{Row(65, c.loaded), PromptRow()}));
     ExpectConsistent();
     app.reset();
   }
@@ -54,7 +52,8 @@ TEST_F(KeyMapTest, OkWritesRemappedKeysAndRemovesTheRest) {
   const std::string before =
       "; player's notes\r\n"
       "[settings]\r\nwidth=800\r\n\r\n"
-      "[Controls]\r\nKey0=7\r\nKey65=321\r\nKey066=9\r\nKey66=66\r\nKey67=68\r\nKey256=1\r\nKey70=abc\r\n"
+      "[Controls]\r\nKey0=7\r\nKey65=321\r\nKey066=9\r\nKey66=66\r\nKey67=68\r\nKey256=1\r\nKey70="
+      "abc\r\n"
       "Key71=0\r\n\r\n"
       "[QV4Controls]\r\nTitle=Tasten\r\n";
   WriteIni(before);

@@ -15,10 +15,10 @@ TEST(KeyText, FixedNamesDoNotFollowTheLayout) {
     int code;
     const char* name;
   } cases[] = {
-      {8, "BkSp"}, {9, "Tab"},    {13, "Enter"}, {27, "Esc"},  {32, "Space"}, {33, "PgUp"},
-      {34, "PgDn"}, {35, "End"},  {36, "Home"},  {37, "Left"}, {38, "Up"},    {39, "Right"},
-      {40, "Down"}, {45, "Ins"},  {46, "Del"},   {48, "0"},    {57, "9"},     {65, "A"},
-      {90, "Z"},    {96, "0"},    {105, "9"},    {112, "F1"},  {123, "F12"},  {135, "F24"},
+      {8, "BkSp"},  {9, "Tab"},  {13, "Enter"}, {27, "Esc"},  {32, "Space"}, {33, "PgUp"},
+      {34, "PgDn"}, {35, "End"}, {36, "Home"},  {37, "Left"}, {38, "Up"},    {39, "Right"},
+      {40, "Down"}, {45, "Ins"}, {46, "Del"},   {48, "0"},    {57, "9"},     {65, "A"},
+      {90, "Z"},    {96, "0"},   {105, "9"},    {112, "F1"},  {123, "F12"},  {135, "F24"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -31,7 +31,8 @@ TEST(KeyText, OtherCodesTakeTheSystemName) {
   for (int code : {0, 1, 7, 10, 16, 17, 18, 20, 47, 58, 64, 91, 95, 106, 111, 136, 186, 255}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(KeyName(static_cast<uint8_t>(code)), OsKeyName(static_cast<uint8_t>(code)));
-    EXPECT_EQ(KeyText(static_cast<uint8_t>(code)), Label(OsKeyName(static_cast<uint8_t>(code)), code));
+    EXPECT_EQ(KeyText(static_cast<uint8_t>(code)),
+              Label(OsKeyName(static_cast<uint8_t>(code)), code));
   }
 }
 

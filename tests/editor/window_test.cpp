@@ -75,7 +75,8 @@ std::string ManyKeys(int count) {
   for (int k = 112; k <= 115; ++k) codes.push_back(k);
   std::string ini = "[Controls]\r\n";
   for (int i = 0; i < count; ++i)
-    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) + "\r\n";
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) +
+           "\r\n";
   return ini;
 }
 
@@ -116,8 +117,7 @@ TEST_F(WindowTest, ColumnsFollowTheScrollBarAsCapturesAddAndRemoveRows) {
       {117, 24, true},   // F5 acts as F6; the prompt row comes back
       {116, 23, false},  // capture of F5 again, in its row: no prompt row
       {116, 23, false},  // F5 twice: its row goes, the prompt row comes back
-      {118, 23, false},
-      {119, 24, true},
+      {118, 23, false}, {119, 24, true},
   };
   EXPECT_FALSE(backend->VertScrollBarShown(list));
   for (const auto& step : steps) {
@@ -136,12 +136,11 @@ TEST(ScalePixels, RoundsToTheNearestPixelAndComesBack) {
   const struct {
     int pixels, to, from, scaled;
   } cases[] = {
-      {281, 144, 96, 422},  // 421.5: halves away from zero, as MulDiv
-      {11, 144, 96, 17},    // the font at 150 %
-      {355, 120, 96, 444},  // 443.75
-      {8, 120, 96, 10},
-      {335, 96, 144, 223},  // back from 144 dpi
-      {-3, 144, 96, -5},    // -4.5
+      {281, 144, 96, 422},                       // 421.5: halves away from zero, as MulDiv
+      {11, 144, 96, 17},                         // the font at 150 %
+      {355, 120, 96, 444},                       // 443.75
+      {8, 120, 96, 10},    {335, 96, 144, 223},  // back from 144 dpi
+      {-3, 144, 96, -5},                         // -4.5
       {223, 96, 96, 223},
   };
   for (const auto& c : cases)
@@ -156,10 +155,10 @@ TEST(ErrorBoxText, AFullStopFollowsLettersButNotPunctuation) {
       {"Unable to write to C:\\qv4.ini", "Unable to write to C:\\qv4.ini."},
       {"Done.", "Done."},
       {"", ""},
-      {"Really!", "Really!"},       // '!' sorts before '.'
-      {"a-", "a-"},                  // so does '-'
-      {"a/", "a/."},                 // '/' sorts after '.'
-      {"caf\xE9", "caf\xE9."},       // 8-bit characters sort after '.'
+      {"Really!", "Really!"},   // '!' sorts before '.'
+      {"a-", "a-"},             // so does '-'
+      {"a/", "a/."},            // '/' sorts after '.'
+      {"caf\xE9", "caf\xE9."},  // 8-bit characters sort after '.'
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
 }
@@ -240,21 +239,22 @@ TEST_F(PainterTest, AnUnselectedKeyRowHasGreyCodePartsAtTheCellEnds) {
 
 TEST_F(PainterTest, ASelectedRowIsHighlightedInBothCells) {
   Press('B');  // B's row is being captured: selected, prompt in New Key
-  EXPECT_EQ(Paint(1), (std::vector<Call>{
-                          {"fill", {10, 20, 250, 36}, 0, 0, "", clNone, clWindow},
-                          {"text", {12, 20, 110, 36}, 16, 20, "B", clHighlightText, clHighlight},
-                          {"right", {12, 20, 95, 36}, 0, 0, "(66)", clHighlightText, clNone, bsClear},
-                          {"text", {110, 20, 250, 36}, 116, 20, "<press a key>", clHighlightText,
-                           clHighlight},
-                      }));
+  EXPECT_EQ(
+      Paint(1),
+      (std::vector<Call>{
+          {"fill", {10, 20, 250, 36}, 0, 0, "", clNone, clWindow},
+          {"text", {12, 20, 110, 36}, 16, 20, "B", clHighlightText, clHighlight},
+          {"right", {12, 20, 95, 36}, 0, 0, "(66)", clHighlightText, clNone, bsClear},
+          {"text", {110, 20, 250, 36}, 116, 20, "<press a key>", clHighlightText, clHighlight},
+      }));
 }
 
 TEST_F(PainterTest, ThePromptRowIsOneCellAcrossTheRow) {
-  EXPECT_EQ(Paint(2), (std::vector<Call>{
-                          {"fill", {10, 20, 250, 36}, 0, 0, "", clNone, clWindow},
-                          {"text", {12, 20, 250, 36}, 16, 20, "<press a key>", clHighlightText,
-                           clHighlight},
-                      }));
+  EXPECT_EQ(Paint(2),
+            (std::vector<Call>{
+                {"fill", {10, 20, 250, 36}, 0, 0, "", clNone, clWindow},
+                {"text", {12, 20, 250, 36}, 16, 20, "<press a key>", clHighlightText, clHighlight},
+            }));
 }
 
 TEST_F(PainterTest, ANamelessKeyShowsOnlyItsCode) {

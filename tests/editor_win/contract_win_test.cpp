@@ -1,7 +1,7 @@
 // The window layer's contract on the Win32 backend: real windows, real
 // input (SendInput), under wine64.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <memory>
 
@@ -34,8 +34,8 @@ void Key(WORD vk, bool up) {
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = vk;
   in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
-                  (vk >= VK_PRIOR && vk <= VK_DOWN ? KEYEVENTF_EXTENDEDKEY : 0);
+  in.ki.dwFlags =
+      (up ? KEYEVENTF_KEYUP : 0) | (vk >= VK_PRIOR && vk <= VK_DOWN ? KEYEVENTF_EXTENDEDKEY : 0);
   SendInput(1, &in, sizeof in);
   Pump(20);
 }

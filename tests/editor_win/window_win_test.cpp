@@ -1,8 +1,8 @@
 // The editor's window on the real Win32 backend: real controls, driven with
 // real input (SendInput) and real messages, in this process.
-#include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -39,8 +39,7 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lp) {
     if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
       box->errorIcon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) ==
                        LoadIconA(nullptr, MAKEINTRESOURCEA(32513));  // IDI_HAND
-    else if (text[0])
-      box->text = text;
+    else if (text[0]) box->text = text;
   }
   return TRUE;
 }
@@ -190,7 +189,8 @@ class WinEditorTest : public testing::Test {
 
   // The list control's own selection.
   int SelectedRow() const {
-    return static_cast<int>(SendMessageA(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return static_cast<int>(
+        SendMessageA(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   }
   int RowCount() const { return static_cast<int>(SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
   RECT RowRect(int i) const {
@@ -204,7 +204,8 @@ class WinEditorTest : public testing::Test {
     std::vector<std::string> keys;
     for (int i = 0; i < Form1->ListView1->Count(); ++i) {
       const std::string& c = Form1->ListView1->Item(i)->Caption();
-      keys.push_back(Form1->ListView1->Item(i)->Data ? c.substr(0, c.find(kLabelSeparator)) : "prompt");
+      keys.push_back(Form1->ListView1->Item(i)->Data ? c.substr(0, c.find(kLabelSeparator))
+                                                     : "prompt");
     }
     return keys;
   }
@@ -247,7 +248,8 @@ TEST_F(WinEditorTest, WindowAsDesigned) {
   for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_CAPTION})
     EXPECT_EQ(style & bit, bit) << std::hex << bit;
   EXPECT_EQ(GetMenu(Main()), nullptr);
-  EXPECT_EQ(GetClassLongPtrA(Main(), GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+  EXPECT_EQ(GetClassLongPtrA(Main(), GCLP_HBRBACKGROUND),
+            static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
 
   RECT client;
   GetClientRect(Main(), &client);
@@ -290,7 +292,8 @@ TEST_F(WinEditorTest, WindowAsDesigned) {
 TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
   Start(kTwoRows);
   RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, GetWindowLongA(Main(), GWL_STYLE), FALSE, GetWindowLongA(Main(), GWL_EXSTYLE));
+  AdjustWindowRectEx(&frame, GetWindowLongA(Main(), GWL_STYLE), FALSE,
+                     GetWindowLongA(Main(), GWL_EXSTYLE));
   auto check = [&](int clientWidth, int clientHeight) {
     SetWindowPos(Main(), nullptr, 0, 0, clientWidth + frame.right - frame.left,
                  clientHeight + frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -298,8 +301,10 @@ TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
     RECT lc;
     GetClientRect(List(), &lc);
     const int w = lc.right;
-    EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0), w / 2) << "client width " << clientWidth;
-    EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0), w - w / 2) << "client width " << clientWidth;
+    EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0), w / 2)
+        << "client width " << clientWidth;
+    EXPECT_EQ(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0), w - w / 2)
+        << "client width " << clientWidth;
     // Anchors: the list follows both edges, OK and Cancel the right one.
     EXPECT_EQ(ClientRectIn(List(), Main()).right, clientWidth - Form1->Scale(8));
     EXPECT_EQ(ClientRectIn(Cancel(), Main()).right, clientWidth - Form1->Scale(8));
@@ -333,7 +338,8 @@ std::string FortyKeys() {
   for (int k = VK_F1; k <= VK_F4; ++k) codes.push_back(k);
   std::string ini = "[Controls]\r\n";
   for (size_t i = 0; i < codes.size(); ++i)
-    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) + "\r\n";
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) +
+           "\r\n";
   return ini;
 }
 
@@ -420,7 +426,8 @@ TEST_F(WinEditorTest, DpiChangeScalesEverythingAndComesBackExactly) {
     for (TControl* c : Form1->Controls()) {
       l.controls.push_back(ClientRectIn(WindowHandle(c), Main()));
       LOGFONTA font{};
-      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(WindowHandle(c), WM_GETFONT, 0, 0)), sizeof font, &font);
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(WindowHandle(c), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
       l.fontHeights.push_back(font.lfHeight);
     }
     l.column0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
@@ -653,8 +660,8 @@ TEST(OsKeyNameTest, NamesComeFromTheKeyboardLayoutByScanCode) {
   const struct {
     uint8_t code;
     UINT scan;
-  } keys[] = {{VK_SHIFT, 0x2A}, {VK_OEM_1, 0x27}, {VK_OEM_COMMA, 0x33}, {VK_OEM_7, 0x28},
-              {VK_OEM_2, 0x35}, {VK_CAPITAL, 0x3A}};
+  } keys[] = {{VK_SHIFT, 0x2A}, {VK_OEM_1, 0x27}, {VK_OEM_COMMA, 0x33},
+              {VK_OEM_7, 0x28}, {VK_OEM_2, 0x35}, {VK_CAPITAL, 0x3A}};
   std::vector<std::string> seen;
   for (const auto& k : keys) {
     SCOPED_TRACE(static_cast<int>(k.code));
@@ -684,18 +691,25 @@ TEST_F(WinEditorTest, EveryWayOfClosingEndsTheLoopAndOnlyOkSaves) {
     Tap('Z');
     Tap('Y');
     switch (way) {
-      case kCloseBox: PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
-      case kCancelClick: Click(Cancel(), Centre(Cancel()), false); break;
-      case kTaskbarClose: PostMessageA(backend->AppWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
-      case kOkClick: Click(Ok(), Centre(Ok()), false); break;
+      case kCloseBox:
+        PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case kCancelClick:
+        Click(Cancel(), Centre(Cancel()), false);
+        break;
+      case kTaskbarClose:
+        PostMessageA(backend->AppWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case kOkClick:
+        Click(Ok(), Centre(Ok()), false);
+        break;
     }
     // Run serves what is left and returns once the window has closed.
     backend->Run(Form1);
     EXPECT_FALSE(IsWindow(Main()));
     if (way == kOkClick)
       EXPECT_NE(ReadBytes(dir.File("qv4.ini")).find("Key90=89"), std::string::npos);
-    else
-      EXPECT_EQ(ReadBytes(dir.File("qv4.ini")), before);
+    else EXPECT_EQ(ReadBytes(dir.File("qv4.ini")), before);
     app.reset();
     backend.reset();
     Pump();
@@ -720,7 +734,9 @@ TEST_F(WinEditorTest, MinimizingHidesTheFormBehindTheTaskbarButton) {
 
 TEST_F(WinEditorTest, ErrorInAHandlerShowsTheBoxOverTheWindowAndTheProgramGoesOn) {
   Start();
-  Form1->Button3->OnClick = [](TObject*) { throw EIniFileException("Unable to write to C:\\x\\qv4.ini"); };
+  Form1->Button3->OnClick = [](TObject*) {
+    throw EIniFileException("Unable to write to C:\\x\\qv4.ini");
+  };
   Click(Clear(), Centre(Clear()));
   ASSERT_EQ(boxes.size(), 1u);
   const Box& box = boxes[0];
@@ -776,7 +792,8 @@ class Pixels {
 
 TEST_F(WinEditorTest, RowsPaintAsThePainterSays) {
   Start(kTwoRows);
-  RedrawWindow(List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RedrawWindow(List(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
   const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), window = GetSysColor(COLOR_WINDOW),
                  shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -788,7 +805,8 @@ TEST_F(WinEditorTest, RowsPaintAsThePainterSays) {
   Pixels p(List(), prompt);
   const int height = prompt.bottom - prompt.top;
   EXPECT_EQ(p.Count(window, prompt.left, prompt.left + 2), 2 * height);
-  EXPECT_GT(p.Count(highlight, prompt.left + 2, prompt.right), (prompt.right - prompt.left - 2) * height / 2);
+  EXPECT_GT(p.Count(highlight, prompt.left + 2, prompt.right),
+            (prompt.right - prompt.left - 2) * height / 2);
   EXPECT_EQ(p.Count(shadow, prompt.left, prompt.right), 0);
 
   // An unselected key row: no highlight; the code parts in grey, ending 15
@@ -801,14 +819,16 @@ TEST_F(WinEditorTest, RowsPaintAsThePainterSays) {
   EXPECT_EQ(k.Count(shadow, row.left + w0 - 14, row.left + w0), 0);
   EXPECT_GT(k.Count(shadow, row.right - 40, row.right - 15), 0) << "code of B";
   EXPECT_EQ(k.Count(shadow, row.right - 14, row.right), 0);
-  EXPECT_GT(k.Count(window, row.left, row.right), (row.right - row.left) * (row.bottom - row.top) / 2);
+  EXPECT_GT(k.Count(window, row.left, row.right),
+            (row.right - row.left) * (row.bottom - row.top) / 2);
 
   // Once selected (a capture of A), the same row is highlighted, no grey.
   Tap('A');
   RedrawWindow(List(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Pump();
   Pixels s(List(), row);
-  EXPECT_GT(s.Count(highlight, row.left + 2, row.right), (row.right - row.left - 2) * (row.bottom - row.top) / 2);
+  EXPECT_GT(s.Count(highlight, row.left + 2, row.right),
+            (row.right - row.left - 2) * (row.bottom - row.top) / 2);
   EXPECT_EQ(s.Count(shadow, row.left, row.right), 0);
 }
 

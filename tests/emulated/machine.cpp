@@ -12,14 +12,22 @@ namespace {
 
 uint32_t UnicornProtection(uint32_t protection) {
   switch (protection & 0xFF) {
-    case kPageReadOnly: return UC_PROT_READ;
-    case kPageReadWrite: return UC_PROT_READ | UC_PROT_WRITE;
-    case kPageExecuteRead: return UC_PROT_READ | UC_PROT_EXEC;
-    case kPageExecuteReadWrite: return UC_PROT_ALL;
-    case 0x10: return UC_PROT_EXEC;                                  // PAGE_EXECUTE
-    case 0x08: return UC_PROT_READ | UC_PROT_WRITE;                  // PAGE_WRITECOPY
-    case 0x80: return UC_PROT_ALL;                                   // PAGE_EXECUTE_WRITECOPY
-    default: return UC_PROT_NONE;
+    case kPageReadOnly:
+      return UC_PROT_READ;
+    case kPageReadWrite:
+      return UC_PROT_READ | UC_PROT_WRITE;
+    case kPageExecuteRead:
+      return UC_PROT_READ | UC_PROT_EXEC;
+    case kPageExecuteReadWrite:
+      return UC_PROT_ALL;
+    case 0x10:
+      return UC_PROT_EXEC;  // PAGE_EXECUTE
+    case 0x08:
+      return UC_PROT_READ | UC_PROT_WRITE;  // PAGE_WRITECOPY
+    case 0x80:
+      return UC_PROT_ALL;  // PAGE_EXECUTE_WRITECOPY
+    default:
+      return UC_PROT_NONE;
   }
 }
 
@@ -52,8 +60,8 @@ Machine::Machine() {
   uc_hook hook;
   Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0),
         "interrupt hook");
-  Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadAccess), this,
-                    1, 0),
+  Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadAccess), this, 1,
+                    0),
         "memory hook");
 
   Map(kStubs, kStubsSize, kPageExecuteRead, kMemPrivate, kStubs);
@@ -222,13 +230,26 @@ bool Machine::OnBadAccess(uc_engine* uc, uc_mem_type type, uint64_t address, int
   uc_reg_read(uc, UC_X86_REG_EIP, &eip);
   const char* what = "access";
   switch (type) {
-    case UC_MEM_READ_UNMAPPED: what = "read of unmapped memory"; break;
-    case UC_MEM_WRITE_UNMAPPED: what = "write to unmapped memory"; break;
-    case UC_MEM_FETCH_UNMAPPED: what = "jump into unmapped memory"; break;
-    case UC_MEM_WRITE_PROT: what = "write to protected memory"; break;
-    case UC_MEM_READ_PROT: what = "read of protected memory"; break;
-    case UC_MEM_FETCH_PROT: what = "execution of non-executable memory"; break;
-    default: break;
+    case UC_MEM_READ_UNMAPPED:
+      what = "read of unmapped memory";
+      break;
+    case UC_MEM_WRITE_UNMAPPED:
+      what = "write to unmapped memory";
+      break;
+    case UC_MEM_FETCH_UNMAPPED:
+      what = "jump into unmapped memory";
+      break;
+    case UC_MEM_WRITE_PROT:
+      what = "write to protected memory";
+      break;
+    case UC_MEM_READ_PROT:
+      what = "read of protected memory";
+      break;
+    case UC_MEM_FETCH_PROT:
+      what = "execution of non-executable memory";
+      break;
+    default:
+      break;
   }
   if (m.bad_access_.empty())
     m.bad_access_ = std::string("fault: ") + what + " at " + Hex(address) + " (" +
@@ -298,8 +319,9 @@ uint32_t SectionProtection(uint32_t characteristics) {
 
 }  // namespace
 
-LoadedImage LoadImage(Machine& m, const std::filesystem::path& path, uint32_t base,
-                      const std::function<uint32_t(const std::string&, const std::string&)>& resolve) {
+LoadedImage LoadImage(
+    Machine& m, const std::filesystem::path& path, uint32_t base,
+    const std::function<uint32_t(const std::string&, const std::string&)>& resolve) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path.string());
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -322,7 +344,9 @@ LoadedImage LoadImage(Machine& m, const std::filesystem::path& path, uint32_t ba
   image.base = base ? base : image.preferred_base;
   image.size = (u32(opt + 56) + kPage - 1) & ~(kPage - 1);
   const uint32_t headers = u32(opt + 60);
-  auto directory = [&](int n) { return std::make_pair(u32(opt + 96 + 8 * n), u32(opt + 100 + 8 * n)); };
+  auto directory = [&](int n) {
+    return std::make_pair(u32(opt + 96 + 8 * n), u32(opt + 100 + 8 * n));
+  };
 
   // Everything writable while loading; the sections' own protections after.
   m.Map(image.base, image.size, kPageReadWrite, kMemImage, image.base);
@@ -350,7 +374,8 @@ LoadedImage LoadImage(Machine& m, const std::filesystem::path& path, uint32_t ba
         uint16_t entry;
         m.Read(image.base + at + e, &entry, 2);
         if (entry >> 12 == 0) continue;
-        if (entry >> 12 != 3) throw std::runtime_error("relocation type " + std::to_string(entry >> 12));
+        if (entry >> 12 != 3)
+          throw std::runtime_error("relocation type " + std::to_string(entry >> 12));
         uint32_t where = image.base + page + (entry & 0xFFF);
         m.Write32(where, m.Read32(where) + delta);
       }

@@ -35,7 +35,7 @@ struct Saved {
 // What one call into the emulated code left behind.
 struct CallResult {
   bool ok = false;
-  std::string error;        // why the run stopped, when not ok
+  std::string error;  // why the run stopped, when not ok
   uint32_t eax = 0;
   int32_t popped = 0;       // bytes the routine took off the stack with its return
   Saved saved{}, before{};  // callee-saved registers after the call, and as passed in
@@ -134,8 +134,8 @@ struct LoadedImage {
 // Maps the file's headers and sections at `base` (0: its preferred base),
 // applies base relocations when that differs, and binds every import to
 // `resolve`(dll, name). Throws std::runtime_error on a file it cannot load.
-LoadedImage LoadImage(Machine& machine, const std::filesystem::path& file, uint32_t base,
-                      const std::function<uint32_t(const std::string& dll,
-                                                   const std::string& name)>& resolve);
+LoadedImage LoadImage(
+    Machine& machine, const std::filesystem::path& file, uint32_t base,
+    const std::function<uint32_t(const std::string& dll, const std::string& name)>& resolve);
 
 }  // namespace emu

@@ -202,8 +202,8 @@ TEST_F(PatchDll, LoadedAtAnotherBaseTheRowsHoldTheRoutinesWhereTheyAre) {
   EXPECT_EQ(p->machine.Read32(emu::kWindowProcRow), Relocated(*p, symbols_.scaled_window_proc));
   // And they run there.
   uint32_t lParam = Pack(1023, 767);
-  emu::CallResult r = p->machine.Call(p->machine.Read32(emu::kWindowProcRow),
-                                      {emu::kGameWindow, 0x200, 5, lParam});
+  emu::CallResult r =
+      p->machine.Call(p->machine.Read32(emu::kWindowProcRow), {emu::kGameWindow, 0x200, 5, lParam});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(p->received.size(), 1u);
   EXPECT_EQ(p->received[0].lParam, Pack(639, 479));
@@ -220,8 +220,8 @@ TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
   // Whatever the settings say now, nothing is read again.
   const size_t opened = p->opened_files.size();
   WriteSettings("[settings]\r\nwidth=1600\r\nheight=1200\r\n");
-  for (uint32_t reason : {kThreadAttach, kThreadDetach, kThreadAttach, kThreadDetach, 4u,
-                          kProcessDetach}) {
+  for (uint32_t reason :
+       {kThreadAttach, kThreadDetach, kThreadAttach, kThreadDetach, 4u, kProcessDetach}) {
     SCOPED_TRACE(testing::Message() << "reason " << reason);
     p->protects.clear();
     ASSERT_TRUE(p->Notify(reason)) << p->error;
@@ -275,7 +275,8 @@ class PatchDllRoutines : public PatchDll {
     static uint32_t serial = 0x5A000000;
     const uint32_t wParam = ++serial;
     p.received.clear();
-    emu::CallResult r = CallThrough(p, emu::kWindowProcRow, {emu::kGameWindow, message, wParam, lParam});
+    emu::CallResult r =
+        CallThrough(p, emu::kWindowProcRow, {emu::kGameWindow, message, wParam, lParam});
     if (p.received.size() != 1) {
       ADD_FAILURE() << "the game's window procedure ran " << p.received.size() << " times";
       return 0;
@@ -311,11 +312,15 @@ TEST_F(PatchDllRoutines, WindowProcScalesClientMouseMessagesByTheLiveClientSize)
     int32_t width, height, x, y, expect_x, expect_y;
   };
   const Case cases[] = {
-      {1024, 768, 1023, 767, 639, 479}, {1024, 768, 512, 384, 320, 240},
-      {1024, 768, 1, 1, 0, 0},          {1024, 768, 2, 2, 1, 1},
-      {800, 600, 799, 599, 639, 479},   {320, 240, 319, 239, 638, 478},
+      {1024, 768, 1023, 767, 639, 479},
+      {1024, 768, 512, 384, 320, 240},
+      {1024, 768, 1, 1, 0, 0},
+      {1024, 768, 2, 2, 1, 1},
+      {800, 600, 799, 599, 639, 479},
+      {320, 240, 319, 239, 638, 478},
       // Outside the client area, while the window holds the capture.
-      {1024, 768, -1, -1, 0, 0},        {1024, 768, -2048, 100, -1280, 62},
+      {1024, 768, -1, -1, 0, 0},
+      {1024, 768, -2048, 100, -1280, 62},
       {320, 240, 640, 480, 1280, 960},
   };
   // Each case after a resize: the next message already uses the new size.
@@ -341,8 +346,10 @@ TEST_F(PatchDllRoutines, WindowProcPassesPositionsOnWithoutAClientArea) {
     bool rect_fails;
   };
   const Case cases[] = {
-      {"minimized", 0, 0, false}, {"no width", 0, 768, false},
-      {"no height", 1024, 0, false}, {"GetClientRect fails", 1024, 768, true},
+      {"minimized", 0, 0, false},
+      {"no width", 0, 768, false},
+      {"no height", 1024, 0, false},
+      {"GetClientRect fails", 1024, 768, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,7 +450,8 @@ TEST_F(PatchDll, WritesNothingWhereItDoesNotFit) {
       if (change.ok && change.protection == emu::kPageExecuteReadWrite) {
         bool put_back = false;
         for (const Process::Protect& later : p->protects)
-          put_back |= later.ok && later.address == change.address && later.protection == change.previous;
+          put_back |=
+              later.ok && later.address == change.address && later.protection == change.previous;
         EXPECT_TRUE(put_back) << std::hex << change.address;
       }
   }

@@ -25,15 +25,36 @@ constexpr uint32_t kErrorFileNotFound = 2, kErrorPathNotFound = 3, kErrorInvalid
 // The import's bytes popped by its return: stdcall for the platform's
 // routines, cdecl (none) for the C runtime's.
 const std::map<std::string, uint16_t> kStdcallBytes = {
-    {"VirtualProtect", 16}, {"VirtualQuery", 12}, {"GetModuleHandleA", 4},
-    {"GetModuleHandleW", 4}, {"GetModuleHandleExW", 12}, {"GetModuleHandleExA", 12},
-    {"FlushInstructionCache", 12}, {"GetCurrentProcess", 0}, {"GetLastError", 0},
-    {"SetLastError", 4}, {"CreateFileA", 28}, {"CreateFileW", 28}, {"ReadFile", 20},
-    {"SetFilePointer", 16}, {"SetFilePointerEx", 20}, {"GetFileSize", 8}, {"GetFileSizeEx", 8},
-    {"CreateFileMappingA", 24}, {"CreateFileMappingW", 24}, {"MapViewOfFile", 20},
-    {"UnmapViewOfFile", 4}, {"CloseHandle", 4}, {"InitializeCriticalSection", 4},
-    {"EnterCriticalSection", 4}, {"LeaveCriticalSection", 4}, {"DeleteCriticalSection", 4},
-    {"TlsGetValue", 4}, {"Sleep", 4}, {"GetClientRect", 8}, {"ScreenToClient", 8},
+    {"VirtualProtect", 16},
+    {"VirtualQuery", 12},
+    {"GetModuleHandleA", 4},
+    {"GetModuleHandleW", 4},
+    {"GetModuleHandleExW", 12},
+    {"GetModuleHandleExA", 12},
+    {"FlushInstructionCache", 12},
+    {"GetCurrentProcess", 0},
+    {"GetLastError", 0},
+    {"SetLastError", 4},
+    {"CreateFileA", 28},
+    {"CreateFileW", 28},
+    {"ReadFile", 20},
+    {"SetFilePointer", 16},
+    {"SetFilePointerEx", 20},
+    {"GetFileSize", 8},
+    {"GetFileSizeEx", 8},
+    {"CreateFileMappingA", 24},
+    {"CreateFileMappingW", 24},
+    {"MapViewOfFile", 20},
+    {"UnmapViewOfFile", 4},
+    {"CloseHandle", 4},
+    {"InitializeCriticalSection", 4},
+    {"EnterCriticalSection", 4},
+    {"LeaveCriticalSection", 4},
+    {"DeleteCriticalSection", 4},
+    {"TlsGetValue", 4},
+    {"Sleep", 4},
+    {"GetClientRect", 8},
+    {"ScreenToClient", 8},
 };
 
 std::string Lower(std::string text) {
@@ -91,7 +112,8 @@ void Process::MapGame(uint32_t base, uint32_t end) {
   machine.Write32(kWidthRow2, 640);
   machine.Write32(kHeightRow2, 480);
   machine.Write32(kWindowProcRow, kHostWindowProc);
-  if (end > kImportPage) machine.Write32(kScreenToClientSlot, Resolve("USER32.dll", "ScreenToClient"));
+  if (end > kImportPage)
+    machine.Write32(kScreenToClientSlot, Resolve("USER32.dll", "ScreenToClient"));
   // The game's window procedure: records the message, answers with a
   // result of its own, pops its four arguments.
   machine.PutStub(kHostWindowProc, "game window procedure", 16, [this](const Machine::Args& a) {
@@ -372,8 +394,9 @@ void Process::AddModels() {
   auto seek = [this, &m](uint32_t handle, int64_t distance, uint32_t method, uint32_t out) -> bool {
     Handle* h = Find(handle, Handle::File);
     if (!h || method > 2) return false;
-    int64_t from = method == 0 ? 0 : method == 1 ? static_cast<int64_t>(h->position)
-                                                 : static_cast<int64_t>(h->data.size());
+    int64_t from = method == 0   ? 0
+                   : method == 1 ? static_cast<int64_t>(h->position)
+                                 : static_cast<int64_t>(h->data.size());
     if (from + distance < 0) {
       last_error_ = 131;  // ERROR_NEGATIVE_SEEK
       return false;
@@ -509,7 +532,9 @@ void Process::AddModels() {
   };
   k["msvcrt.dll!_lock"] = [](A) { return 0u; };
   k["msvcrt.dll!_unlock"] = [](A) { return 0u; };
-  k["msvcrt.dll!strlen"] = [&m](A a) { return static_cast<uint32_t>(m.ReadString(a(0), 1 << 20).size()); };
+  k["msvcrt.dll!strlen"] = [&m](A a) {
+    return static_cast<uint32_t>(m.ReadString(a(0), 1 << 20).size());
+  };
   k["msvcrt.dll!memchr"] = [&m](A a) -> uint32_t {
     std::vector<uint8_t> data(a(2));
     if (data.empty()) return 0;

@@ -22,8 +22,8 @@ constexpr uint32_t kCodeStart = 0x401000, kCodeEnd = 0x4B9000, kImportPage = 0x4
 constexpr uint32_t kHeightRow = 0x45749A, kWidthRow = 0x45749F, kWidthRow2 = 0x457567,
                    kHeightRow2 = 0x45757D, kScreenToClientSlot = 0x4B9224,
                    kWindowProcRow = 0x45733E, kHostWindowProc = 0x454340;
-constexpr uint32_t kRows[6] = {kHeightRow, kWidthRow, kWidthRow2, kHeightRow2, kScreenToClientSlot,
-                               kWindowProcRow};
+constexpr uint32_t kRows[6] = {kHeightRow,  kWidthRow,           kWidthRow2,
+                               kHeightRow2, kScreenToClientSlot, kWindowProcRow};
 // The handle of the game's window, as the platform passes it.
 constexpr uint32_t kGameWindow = 0x00010044;
 
@@ -51,7 +51,7 @@ class Process {
 
   Machine machine;
   LoadedImage image;
-  std::string error;        // why the last run failed
+  std::string error;  // why the last run failed
   uint32_t entry_result = 0;
 
   // The window, as GetClientRect and ScreenToClient report it.

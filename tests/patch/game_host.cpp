@@ -111,8 +111,12 @@ int64_t Truncated(int64_t value, int64_t target, int64_t size) { return value * 
 void CheckScreenToClient(HWND window, int width, int height) {
   auto convert = RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot);
   SetClientSize(window, width, height);
-  const POINT clients[] = {{width - 1, height - 1}, {width / 2, height / 2}, {1600, 1200},
-                           {-1, -1}, {-2, -2}, {-700, 5}};
+  const POINT clients[] = {{width - 1, height - 1},
+                           {width / 2, height / 2},
+                           {1600, 1200},
+                           {-1, -1},
+                           {-2, -2},
+                           {-700, 5}};
   for (POINT client : clients) {
     std::snprintf(g_context, sizeof g_context, "[client %ld,%ld]", client.x, client.y);
     POINT point = client;
@@ -124,9 +128,13 @@ void CheckScreenToClient(HWND window, int width, int height) {
   g_context[0] = 0;
 
   if (width == 1024 && height == 768) {
-    const struct { POINT client, expect; } fixed[] = {
-        {{1023, 767}, {639, 479}}, {{1600, 1200}, {1000, 750}},
-        {{-1, -1}, {0, 0}},        {{-2, -2}, {-1, -1}},
+    const struct {
+      POINT client, expect;
+    } fixed[] = {
+        {{1023, 767}, {639, 479}},
+        {{1600, 1200}, {1000, 750}},
+        {{-1, -1}, {0, 0}},
+        {{-2, -2}, {-1, -1}},
     };
     for (auto c : fixed) {
       POINT point = c.client;
@@ -214,7 +222,8 @@ int main(int argc, char** argv) {
   CHECK_EQ(height_bytes[1], (height >> 8) & 0xFF);
   // Rows 5 and 6: two different routines of the library as loaded.
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(library);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(library) + dos->e_lfanew);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      reinterpret_cast<const char*>(library) + dos->e_lfanew);
   uintptr_t low = reinterpret_cast<uintptr_t>(library), high = low + nt->OptionalHeader.SizeOfImage;
   for (uintptr_t row : {kScreenToClientSlot, kWindowProcRow}) {
     CHECK(Read32(row) > low && Read32(row) < high);
@@ -230,9 +239,9 @@ int main(int argc, char** argv) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "QV4 stand-in";
   CHECK(RegisterClassA(&wc) != 0);
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0,
-                                static_cast<int>(Read32(kWidthRow)), static_cast<int>(Read32(kHeightRow)),
-                                nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window = CreateWindowExA(
+      0, wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthRow)),
+      static_cast<int>(Read32(kHeightRow)), nullptr, nullptr, wc.hInstance, nullptr);
   CHECK(window != nullptr);
   if (!window) return Finish("game host");
   RECT client;

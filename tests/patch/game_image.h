@@ -10,7 +10,8 @@
 
 #include <cstring>
 
-__attribute__((section(".game"), used, aligned(4096))) inline unsigned char GameImage[0xC0000] = {1};
+__attribute__((section(".game"), used, aligned(4096))) inline unsigned char GameImage[0xC0000] = {
+    1};
 
 constexpr uintptr_t kCodePages = 0x454000, kCodeEnd = 0x458000, kImportPage = 0x4B9000;
 // A 64-bit ScreenToClient lies above 4 GiB, out of reach of a 4-byte slot:
@@ -50,7 +51,8 @@ inline bool PrepareGameImage(WNDPROC game_window_proc) {
   Put32(kWindowProcRow, kHostWindowProc);
   Put32(kScreenToClientSlot, kScreenToClientJump);
   DWORD old;
-  VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ, &old);
+  VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ,
+                 &old);
   VirtualProtect(reinterpret_cast<void*>(kImportPage), 0x1000, PAGE_READONLY, &old);
   FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(kCodePages),
                         kCodeEnd - kCodePages);

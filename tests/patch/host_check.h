@@ -12,23 +12,22 @@ inline int g_failures = 0;
 // What a failure message names besides the expressions.
 inline char g_context[160] = "";
 
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
-      ++g_failures;                                                  \
+#define CHECK(cond)                                                        \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
+      ++g_failures;                                                        \
       std::printf("%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-    }                                                                \
+    }                                                                      \
   } while (0)
 
-#define CHECK_EQ(a, b)                                                                    \
-  do {                                                                                    \
-    long long check_a = static_cast<long long>(a), check_b = static_cast<long long>(b);   \
-    if (check_a != check_b) {                                                             \
-      ++g_failures;                                                                       \
-      std::printf("%s:%d: CHECK_EQ failed: %s == %s (%lld 0x%llx vs %lld 0x%llx) %s\n",   \
-                  __FILE__, __LINE__, #a, #b, check_a, check_a, check_b, check_b,         \
-                  g_context);                                                             \
-    }                                                                                     \
+#define CHECK_EQ(a, b)                                                                            \
+  do {                                                                                            \
+    long long check_a = static_cast<long long>(a), check_b = static_cast<long long>(b);           \
+    if (check_a != check_b) {                                                                     \
+      ++g_failures;                                                                               \
+      std::printf("%s:%d: CHECK_EQ failed: %s == %s (%lld 0x%llx vs %lld 0x%llx) %s\n", __FILE__, \
+                  __LINE__, #a, #b, check_a, check_a, check_b, check_b, g_context);               \
+    }                                                                                             \
   } while (0)
 
 // The six places the library patches, in its order.

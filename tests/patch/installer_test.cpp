@@ -51,7 +51,8 @@ class FakeMemory {
   }
   uint32_t Byte(uintptr_t address) const { return bytes_.at(address); }
   uint32_t Word(uintptr_t address) const {
-    return Byte(address) | Byte(address + 1) << 8 | Byte(address + 2) << 16 | Byte(address + 3) << 24;
+    return Byte(address) | Byte(address + 1) << 8 | Byte(address + 2) << 16 |
+           Byte(address + 3) << 24;
   }
   bool Wrote(uintptr_t address) const { return bytes_.count(address) != 0; }
 
@@ -129,7 +130,9 @@ class Installer : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  void WriteSettings(const std::string& text) { std::ofstream(settings_, std::ios::binary) << text; }
+  void WriteSettings(const std::string& text) {
+    std::ofstream(settings_, std::ios::binary) << text;
+  }
 
   PatchEnvironment Environment() {
     return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc,
@@ -203,9 +206,12 @@ TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
     const void* source;  // null: a cell of the installer's own
     uint32_t protection;
   } rows[] = {
-      {0x45749A, &ConfiguredHeight, kExecuteRead}, {0x45749F, &ConfiguredWidth, kExecuteRead},
-      {0x457567, &ConfiguredWidth, kExecuteRead},  {0x45757D, &ConfiguredHeight, kExecuteRead},
-      {0x4B9224, nullptr, kReadOnly},              {0x45733E, nullptr, kExecuteRead},
+      {0x45749A, &ConfiguredHeight, kExecuteRead},
+      {0x45749F, &ConfiguredWidth, kExecuteRead},
+      {0x457567, &ConfiguredWidth, kExecuteRead},
+      {0x45757D, &ConfiguredHeight, kExecuteRead},
+      {0x4B9224, nullptr, kReadOnly},
+      {0x45733E, nullptr, kExecuteRead},
   };
   constexpr size_t kProbe = 6 * 2;
   ASSERT_EQ(memory.calls.size(), kProbe + 6u * 5u);
@@ -250,7 +256,8 @@ TEST_F(Installer, WritesNothingWhenARowCannotBeMadeWritable) {
     ApplyPatches(Environment());
     for (const FakeMemory::Call& call : memory.calls) EXPECT_FALSE(call.copy);
     for (uintptr_t touched : memory.touched_pages)
-      EXPECT_EQ(memory.ProtectionOf(touched), memory.InitialProtection(touched)) << std::hex << touched;
+      EXPECT_EQ(memory.ProtectionOf(touched), memory.InitialProtection(touched))
+          << std::hex << touched;
     EXPECT_TRUE(memory.flushes.empty());
     EXPECT_TRUE(memory.pins.empty());
     EXPECT_EQ(HostWindowProc, nullptr);

@@ -13,7 +13,8 @@
 #include <cstring>
 
 #ifdef QV4_HOST_SECTION_BYTES
-__attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[QV4_HOST_SECTION_BYTES] = {1};
+__attribute__((section(".game"), used,
+               aligned(4096))) unsigned char GameImage[QV4_HOST_SECTION_BYTES] = {1};
 #endif
 
 namespace {
@@ -48,7 +49,8 @@ bool CommitThroughHeap(uintptr_t address) {
   }
   MEMORY_BASIC_INFORMATION info = Query(address);
   if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) return true;
-  std::printf("0x%llx is not in the heap's committed memory\n", static_cast<unsigned long long>(address));
+  std::printf("0x%llx is not in the heap's committed memory\n",
+              static_cast<unsigned long long>(address));
   return false;
 }
 
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
   } else if (!std::strcmp(mode, "partial")) {
     for (uintptr_t row : kRows)
       if (row != kScreenToClientSlot && !InOwnImage(row)) {
-        std::printf("0x%llx must lie in this program's image\n", static_cast<unsigned long long>(row));
+        std::printf("0x%llx must lie in this program's image\n",
+                    static_cast<unsigned long long>(row));
         return 2;
       }
     Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);

@@ -4,7 +4,9 @@
 
 namespace {
 
-uint32_t Pack(int x, int y) { return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x); }
+uint32_t Pack(int x, int y) {
+  return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x);
+}
 
 struct MouseCase {
   int width, height;  // client area
@@ -14,15 +16,11 @@ struct MouseCase {
 
 TEST(ScaleMousePosition, ScalesIntoTheGameSpace) {
   const MouseCase cases[] = {
-      {1024, 768, 1023, 767, 639, 479},  // last client position
-      {1024, 768, 512, 384, 320, 240},
-      {1024, 768, 1, 1, 0, 0},           // remainders dropped
-      {1024, 768, 2, 2, 1, 1},
-      {1024, 768, 0, 0, 0, 0},
-      {800, 600, 799, 599, 639, 479},
-      {320, 240, 319, 239, 638, 478},    // scaled up
-      {640, 480, 123, 456, 123, 456},
-      {1, 1, 0, 0, 0, 0},
+      {1024, 768, 1023, 767, 639, 479},                           // last client position
+      {1024, 768, 512, 384, 320, 240},  {1024, 768, 1, 1, 0, 0},  // remainders dropped
+      {1024, 768, 2, 2, 1, 1},          {1024, 768, 0, 0, 0, 0},
+      {800, 600, 799, 599, 639, 479},   {320, 240, 319, 239, 638, 478},  // scaled up
+      {640, 480, 123, 456, 123, 456},   {1, 1, 0, 0, 0, 0},
   };
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
@@ -34,15 +32,15 @@ TEST(ScaleMousePosition, ScalesIntoTheGameSpace) {
 // halves. Each half stays in its own 16 bits.
 TEST(ScaleMousePosition, OutsideTheClientAreaKeepsSignAndHalves) {
   const MouseCase cases[] = {
-      {1024, 768, -1, -1, 0, 0},          // truncated toward zero
+      {1024, 768, -1, -1, 0, 0},  // truncated toward zero
       {1024, 768, -2, -2, -1, -1},
       {1024, 768, -1024, -768, -640, -480},
       {1024, 768, 2048, 1536, 1280, 960},
       {1024, 768, -32768, 32767, -20480, 20479},
-      {320, 240, 640, 480, 1280, 960},    // beyond 639 but within 16 bits
-      {100, 100, 20000, 300, 32767, 1440},   // saturates instead of running into y
+      {320, 240, 640, 480, 1280, 960},      // beyond 639 but within 16 bits
+      {100, 100, 20000, 300, 32767, 1440},  // saturates instead of running into y
       {100, 100, -20000, -300, -32768, -1440},
-      {1024, 768, 5, -3, 3, -1},          // one half inside, one outside
+      {1024, 768, 5, -3, 3, -1},  // one half inside, one outside
   };
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
@@ -59,9 +57,9 @@ uint32_t PlainRule(uint32_t position, uint32_t width, uint32_t height) {
 }
 
 TEST(ScaleMousePosition, InsideTheClientAreaFollowsThePlainRule) {
-  const int sizes[][2] = {{1, 1},     {3, 7},      {320, 240},   {639, 479},   {640, 480},
-                          {641, 481}, {800, 600},  {1024, 768},  {1920, 1080}, {32768, 32768},
-                          {40000, 65535}};
+  const int sizes[][2] = {{1, 1},       {3, 7},         {320, 240},    {639, 479},
+                          {640, 480},   {641, 481},     {800, 600},    {1024, 768},
+                          {1920, 1080}, {32768, 32768}, {40000, 65535}};
   for (const auto& size : sizes) {
     const int width = size[0], height = size[1];
     SCOPED_TRACE(testing::Message() << width << "x" << height);
@@ -71,12 +69,14 @@ TEST(ScaleMousePosition, InsideTheClientAreaFollowsThePlainRule) {
     for (int y : {0, height / 2, height - 1})
       for (int x = 0; x < width; x += x_step) {
         uint32_t p = Pack(x, y);
-        ASSERT_EQ(ScaleMousePosition(p, width, height), PlainRule(p, width, height)) << x << "," << y;
+        ASSERT_EQ(ScaleMousePosition(p, width, height), PlainRule(p, width, height))
+            << x << "," << y;
       }
     for (int x : {0, width / 2, width - 1})
       for (int y = 0; y < height; y += y_step) {
         uint32_t p = Pack(x, y);
-        ASSERT_EQ(ScaleMousePosition(p, width, height), PlainRule(p, width, height)) << x << "," << y;
+        ASSERT_EQ(ScaleMousePosition(p, width, height), PlainRule(p, width, height))
+            << x << "," << y;
       }
     uint32_t last = Pack(width - 1, height - 1);
     EXPECT_EQ(ScaleMousePosition(last, width, height), PlainRule(last, width, height));

@@ -68,7 +68,8 @@ Map LoadMap(const std::string& path) {
   Map m;
   m[0] = 0;
   SettingsFile file(path);
-  for (int k = 1; k <= 255; ++k) m[k] = file.ReadNumber("Controls", "Key" + std::to_string(k), k) & 0xFF;
+  for (int k = 1; k <= 255; ++k)
+    m[k] = file.ReadNumber("Controls", "Key" + std::to_string(k), k) & 0xFF;
   return m;
 }
 
@@ -170,12 +171,14 @@ TEST_P(CrashTest, RefusedAtEveryStepTheFileStaysOldAndTheErrorIsReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, CrashTest, testing::Values(
-    CrashCase{"atomic_growing", false, 40, 60},
-    CrashCase{"atomic_shrinking", false, 40, 20},
-    CrashCase{"in_place_growing", true, 40, 60},
-    CrashCase{"in_place_shrinking", true, 40, 20}),
-    [](const testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, CrashTest,
+                         testing::Values(CrashCase{"atomic_growing", false, 40, 60},
+                                         CrashCase{"atomic_shrinking", false, 40, 20},
+                                         CrashCase{"in_place_growing", true, 40, 60},
+                                         CrashCase{"in_place_shrinking", true, 40, 20}),
+                         [](const testing::TestParamInfo<CrashCase>& info) {
+                           return info.param.name;
+                         });
 
 // The first write finds out whether the save can happen: with the folder
 // and the file both refusing, it raises, and nothing is gathered.
@@ -223,7 +226,8 @@ TEST_F(SaveTest, TwoEditorsSavingAtOnceNeverTearTheFile) {
       if (file_io::ReadAll(Ini(), &bytes) != file_io::ReadResult::Read) continue;
       Map seen = LoadMap(Ini());
       if (seen != maps[0] && seen != maps[1] && seen != maps[2]) ++torn;
-      if (bytes.find("width=1280") == std::string::npos || bytes.find("Title=Tasten") == std::string::npos)
+      if (bytes.find("width=1280") == std::string::npos ||
+          bytes.find("Title=Tasten") == std::string::npos)
         ++torn;
       ++reads;
     }
@@ -293,8 +297,8 @@ TEST_F(SaveTest, PathsBeyondMaxPathSaveAtomically) {
 TEST_F(SaveTest, FileHeldWithoutDeleteSharingIsReportedNotTorn) {
   const std::string old = FileWith(Remapped(40, 3));
   WriteBytes(Ini(), old);
-  HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   bool saved = TrySaveMap(Ini(), Remapped(40, 5));
   CloseHandle(held);

@@ -56,7 +56,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   MakeWritable(path_);
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) MakeWritable(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ec))
+    MakeWritable(entry.path().string());
   fs::remove_all(path_, ec);
 }
 
@@ -66,7 +67,8 @@ std::string TempDir::File(const std::string& name) const {
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -93,10 +95,14 @@ std::string ReadBytes(const std::string& path) {
 const char kDirSeparator[] = "\\";
 
 namespace {
-std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
+std::wstring Long(const std::string& path) {
+  return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
 }  // namespace
 
-bool MakeFolder(const std::string& path) { return CreateDirectoryW(Long(path).c_str(), nullptr) != 0; }
+bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Long(path).c_str(), nullptr) != 0;
+}
 
 std::vector<std::string> EntriesOf(const std::string& dir) {
   std::vector<std::string> names;
@@ -172,7 +178,8 @@ bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0
 
 std::vector<std::string> EntriesOf(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

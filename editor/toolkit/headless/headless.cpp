@@ -87,7 +87,9 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     const int bar = VertScrollBar() ? HeadlessBackend::kScrollBarWidth : 0;
     return std::max(0, bounds_.Width() - 2 * HeadlessBackend::kListBorder - bar);
   }
-  int ClientHeight() const { return std::max(0, bounds_.Height() - 2 * HeadlessBackend::kListBorder); }
+  int ClientHeight() const {
+    return std::max(0, bounds_.Height() - 2 * HeadlessBackend::kListBorder);
+  }
   void HideHorzScrollBar() override { scrollBarHidden = true; }
 
   // Default processing of a key the handler left alone: moving the
@@ -95,14 +97,25 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   void DefaultKey(int vk) {
     int n = static_cast<int>(selected.size());
     if (n == 0) return;
-    int current = static_cast<int>(std::find(selected.begin(), selected.end(), true) - selected.begin());
+    int current =
+        static_cast<int>(std::find(selected.begin(), selected.end(), true) - selected.begin());
     if (current == n) current = 0;
     int target = -1;
     switch (vk) {
-      case kVkUp: case kVkPrior: target = std::max(0, current - 1); break;
-      case kVkDown: case kVkNext: target = std::min(n - 1, current + 1); break;
-      case kVkHome: target = 0; break;
-      case kVkEnd: target = n - 1; break;
+      case kVkUp:
+      case kVkPrior:
+        target = std::max(0, current - 1);
+        break;
+      case kVkDown:
+      case kVkNext:
+        target = std::min(n - 1, current + 1);
+        break;
+      case kVkHome:
+        target = 0;
+        break;
+      case kVkEnd:
+        target = n - 1;
+        break;
       default:
         // Search by typed letter.
         for (int i = 0; i < n; ++i) {

@@ -114,12 +114,13 @@ class Win32Control : public virtual TControlPeer {
   // this peer, in the control's font.
   void CreateChild(HWND parent, int id, const TRect& r, HFONT font) {
     const WindowArgs a = Args();
-    HWND hwnd = CreateWindowExA(a.exStyle, a.className, control_->Caption().c_str(),
-                                WS_CHILD | WS_VISIBLE | a.style, r.Left, r.Top, r.Width(), r.Height(),
-                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
-                                nullptr);
+    HWND hwnd = CreateWindowExA(
+        a.exStyle, a.className, control_->Caption().c_str(), WS_CHILD | WS_VISIBLE | a.style,
+        r.Left, r.Top, r.Width(), r.Height(), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
     if (!hwnd) throw std::runtime_error("Cannot create a control window");
-    if (!SetWindowSubclass(hwnd, &Win32Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this))) {
+    if (!SetWindowSubclass(hwnd, &Win32Control::SubclassProc, 1,
+                           reinterpret_cast<DWORD_PTR>(this))) {
       DestroyWindow(hwnd);
       throw std::runtime_error("Cannot subclass a control window");
     }
@@ -231,7 +232,8 @@ class Win32Label : public Win32Control {
 
 class Win32ListView : public Win32Control, public TListViewPeer {
  public:
-  Win32ListView(Win32Backend* backend, TListView* list) : Win32Control(backend, list), list_(list) {}
+  Win32ListView(Win32Backend* backend, TListView* list)
+      : Win32Control(backend, list), list_(list) {}
 
   WindowArgs Args() const override {
     return {WC_LISTVIEWA,
@@ -356,7 +358,8 @@ class Win32ListView : public Win32Control, public TListViewPeer {
       case LVN_ITEMCHANGING: {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
         if (!(nm->uChanged & LVIF_STATE)) return false;
-        TListItem* item = nm->iItem >= 0 && nm->iItem < list_->Count() ? list_->Item(nm->iItem) : nullptr;
+        TListItem* item =
+            nm->iItem >= 0 && nm->iItem < list_->Count() ? list_->Item(nm->iItem) : nullptr;
         bool allow = true;
         Application->Dispatch([&] { allow = list_->CanChange(item, ctState); });
         *result = allow ? FALSE : TRUE;
@@ -389,7 +392,8 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     const TRect rect{dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom};
     TCanvas* before = list_->Canvas;
     list_->Canvas = &canvas;
-    Application->Dispatch([&] { list_->OnDrawItem(list_, list_->Item(index), rect, dis->itemState); });
+    Application->Dispatch(
+        [&] { list_->OnDrawItem(list_, list_->Item(index), rect, dis->itemState); });
     list_->Canvas = before;
     RestoreDC(dis->hDC, saved);
   }
@@ -402,7 +406,8 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         if (wp == VK_TAB && TabNavigates()) break;  // the window's focus navigation
         swallowChar_ = false;
         uint16_t key = static_cast<uint16_t>(wp);
-        if (list_->OnKeyDown) Application->Dispatch([&] { list_->OnKeyDown(list_, key, ShiftNow()); });
+        if (list_->OnKeyDown)
+          Application->Dispatch([&] { list_->OnKeyDown(list_, key, ShiftNow()); });
         if (key == 0) {
           // Taken: neither the list nor the window sees it, nor its char,
           // nor its key-up (which after Alt or F10 would enter the menu).
@@ -421,7 +426,8 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         break;
       case WM_KILLFOCUS: {
         HWND to = reinterpret_cast<HWND>(wp);
-        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to)) PostMessageA(hwnd_, WmListExit(), 0, 0);
+        if (to && to != hwnd_ && IsChild(GetParent(hwnd_), to))
+          PostMessageA(hwnd_, WmListExit(), 0, 0);
         break;
       }
       case WM_SIZE: {
@@ -520,8 +526,8 @@ class Win32Form : public Win32Control, public TFormPeer {
     const int w = r.right - r.left, h = r.bottom - r.top;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    HWND hwnd = CreateWindowExA(exStyle, className, params.Caption.c_str(), style, x, y, w, h, owner,
-                                nullptr, Instance(), this);
+    HWND hwnd = CreateWindowExA(exStyle, className, params.Caption.c_str(), style, x, y, w, h,
+                                owner, nullptr, Instance(), this);
     if (!hwnd) throw std::runtime_error("Cannot create the main window");
     // The monitor may have another DPI than the system's: size the window
     // for it before the controls are made.
@@ -581,7 +587,8 @@ class Win32Form : public Win32Control, public TFormPeer {
       font_ = MakeFont();
       SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       for (TControl* c : form_->Controls())
-        if (HWND h = WindowHandle(c)) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        if (HWND h = WindowHandle(c))
+          SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
       if (old) DeleteObject(old);
     }
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -606,8 +613,10 @@ class Win32Form : public Win32Control, public TFormPeer {
       case WM_GETMINMAXINFO: {
         if (minDpi_ == 0) return 0;
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize.x = ScalePixels(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
-        info->ptMinTrackSize.y = ScalePixels(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
+        info->ptMinTrackSize.x =
+            ScalePixels(minClientWidth_, dpi_, minDpi_) + WindowWidth() - ClientWidth();
+        info->ptMinTrackSize.y =
+            ScalePixels(minClientHeight_, dpi_, minDpi_) + WindowHeight() - ClientHeight();
         return 0;
       }
       case WM_DPICHANGED:
