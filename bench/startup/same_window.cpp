@@ -2,8 +2,8 @@
 // the editor's window and controls as the editor makes them (same manifest,
 // common controls, font, styles and sizes) and does nothing else: no
 // settings files, no rows, no window layer.
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window layer's contract on the Win32 backend: real windows, real
 // input (SendInput), under wine64.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The editor's window on the real Win32 backend: real controls, driven with
 // real input (SendInput) and real messages, in this process.
+#include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <memory>
 #include <string>
