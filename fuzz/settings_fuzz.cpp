@@ -11,6 +11,7 @@
 //    the old settings with that one change, in the file's own encoding.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +78,22 @@ struct IdLess {
   }
 };
 
+Id IdOf(const Setting& s) { return Id(s.section, s.key); }
+bool Before(const Setting& a, const Setting& b) { return IdLess()(IdOf(a), IdOf(b)); }
+
 // What a reader sees: the first section of each name, the first key of each
-// name in it.
-using Model = std::map<Id, Setting, IdLess>;
+// name in it. Sorted by identity, one setting each; a sorted vector rather
+// than a tree, since the model is built twice a run.
+using Model = std::vector<Setting>;
+
+Model::iterator Place(Model& model, const Id& id) {
+  return std::lower_bound(model.begin(), model.end(), id,
+                          [](const Setting& s, const Id& i) { return IdLess()(IdOf(s), i); });
+}
+const Setting* Lookup(const Model& model, const Id& id) {
+  auto it = Place(const_cast<Model&>(model), id);
+  return it != model.end() && !IdLess()(id, IdOf(*it)) ? &*it : nullptr;
+}
 
 // Lines end at LF, CR LF or a lone CR.
 Model Parse(std::string_view text, bool skip_bom) {
@@ -105,8 +119,13 @@ Model Parse(std::string_view text, bool skip_bom) {
     size_t eq = line.find('=');
     if (!live || eq == std::string::npos) continue;
     Setting s{section, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
-    model.emplace(Id(s.section, s.key), s);
+    model.push_back(s);
   }
+  // The first of each identity wins.
+  std::stable_sort(model.begin(), model.end(), Before);
+  model.erase(std::unique(model.begin(), model.end(),
+                          [](const Setting& a, const Setting& b) { return !Before(a, b); }),
+              model.end());
   return model;
 }
 
@@ -181,7 +200,7 @@ void CheckReads(std::string_view bytes, std::string_view text, const Model& mode
   SettingsText file{bytes};
   int scanned = 0;
   std::string value;
-  for (const auto& [id, s] : model) {
+  for (const Setting& s : model) {
     if (indexed-- == 0) break;
     std::string_view unquoted = Unquoted(s.value);
     Check(file.Find(s.section, s.key, &value), "Find misses a key");
@@ -200,7 +219,7 @@ void CheckReads(std::string_view bytes, std::string_view text, const Model& mode
                               INT32_MIN + 7) == want,
             "patch library's number");
   }
-  ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
+  ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.front().section);
   if (span.found)
     Check(span.header < span.body && span.body <= span.lastKeyNext && span.lastKeyNext <= span.end &&
               span.end <= text.size(),
@@ -236,10 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of a new section; written or removed.
   std::string section = "Sfz" + std::to_string(pick % 5), key = "Kfz" + std::to_string(pick % 7);
   if (!before.empty() && (mode & 3) != 0) {
-    auto it = before.begin();
-    std::advance(it, pick % before.size());
-    section = it->second.section;
-    if ((mode & 3) == 1) key = it->second.key;
+    const Setting& s = before[pick % before.size()];
+    section = s.section;
+    if ((mode & 3) == 1) key = s.key;
   }
   const bool remove = mode & 4;
   const std::string value = text.substr(std::min<size_t>(value_at, text.size()), value_len);
@@ -247,18 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Model expected = before;
   const Id id(section, key);
   if (remove) {
-    expected.erase(id);
+    if (Lookup(expected, id)) expected.erase(Place(expected, id));
   } else {
     std::string_view trimmed = Trim(std::string_view(value).substr(0, value.find_first_of("\r\n")));
-    auto it = expected.find(id);
-    if (it == expected.end()) expected.emplace(id, Setting{section, key, trimmed});
-    else it->second.value = trimmed;
+    if (const Setting* s = Lookup(expected, id)) const_cast<Setting*>(s)->value = trimmed;
+    else expected.insert(Place(expected, id), Setting{section, key, trimmed});
   }
 
   SettingsText file{bytes};
   // A key the input lacks reads as missing (the input may hold any name).
   std::string value_read;
-  Check(file.Find("no such section \x02", "k", &value_read) == (before.count({"no such section \x02", "k"}) != 0),
+  Check(file.Find("no such section \x02", "k", &value_read) == (Lookup(before, {"no such section \x02", "k"}) != nullptr),
         "missing section");
   if (remove) file.Remove(section, key);
   else file.Write(section, key, value.substr(0, value.find_first_of("\r\n")));
@@ -267,16 +284,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (utf16) Check(FromUtf16(out, &after), "a UTF-16 file came out in another form");
   const Model now = Parse(after, !utf16);
   Check(now.size() == expected.size(), "settings appeared or vanished");
-  for (const auto& [id2, s] : expected) {
-    auto it = now.find(id2);
-    Check(it != now.end(), "a setting vanished");
-    Check(it->second.value == s.value, "a setting changed");
+  for (const Setting& s : expected) {
+    const Setting* it = Lookup(now, IdOf(s));
+    Check(it != nullptr, "a setting vanished");
+    Check(it->value == s.value, "a setting changed");
   }
-  if (remove && before.find(id) == before.end()) Check(out == bytes, "removing nothing changed the file");
+  if (remove && !Lookup(before, id)) Check(out == bytes, "removing nothing changed the file");
   // Read back: the changed key and a few others.
   Model sample;
-  if (auto it = now.find(id); it != now.end()) sample.insert(*it);
-  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it) sample.insert(*it);
+  const Setting* changed = Lookup(now, id);
+  if (changed) sample.push_back(*changed);
+  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it)
+    if (&*it != changed) sample.push_back(*it);
+  std::sort(sample.begin(), sample.end(), Before);
   CheckReads(out, after, sample, 4);
   return 0;
 }
