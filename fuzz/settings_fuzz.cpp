@@ -11,6 +11,7 @@
 //    the old settings with that one change, in the file's own encoding.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,37 +37,74 @@ void Check(bool ok, const char* what) {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-std::string Trim(std::string_view s) {
+// The model keeps views into the texts it was built from (they outlive it),
+// so that building it allocates nothing but its nodes.
+std::string_view Trim(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && Blank(s[a])) ++a;
   while (b > a && Blank(s[b - 1])) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
+unsigned char LowerByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
 }
 
-struct Setting {
-  std::string section, key, value;  // names as spelt, value trimmed
+// Names in the order of their lower-case bytes.
+int CompareNames(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = LowerByte(a[i]), y = LowerByte(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+struct NameLess {
+  bool operator()(std::string_view a, std::string_view b) const { return CompareNames(a, b) < 0; }
 };
 
+struct Setting {
+  std::string_view section, key, value;  // names as spelt, value trimmed
+};
+
+// A setting's identity: section and key, compared without regard to case.
+using Id = std::pair<std::string_view, std::string_view>;
+struct IdLess {
+  bool operator()(const Id& a, const Id& b) const {
+    int c = CompareNames(a.first, b.first);
+    return c != 0 ? c < 0 : CompareNames(a.second, b.second) < 0;
+  }
+};
+
+Id IdOf(const Setting& s) { return Id(s.section, s.key); }
+bool Before(const Setting& a, const Setting& b) { return IdLess()(IdOf(a), IdOf(b)); }
+
 // What a reader sees: the first section of each name, the first key of each
-// name in it. Keyed by lower-case section and key.
-using Model = std::map<std::pair<std::string, std::string>, Setting>;
+// name in it. Sorted by identity, one setting each; a sorted vector rather
+// than a tree, since the model is built twice a run.
+using Model = std::vector<Setting>;
+
+Model::iterator Place(Model& model, const Id& id) {
+  return std::lower_bound(model.begin(), model.end(), id,
+                          [](const Setting& s, const Id& i) { return IdLess()(IdOf(s), i); });
+}
+const Setting* Lookup(const Model& model, const Id& id) {
+  auto it = Place(const_cast<Model&>(model), id);
+  return it != model.end() && !IdLess()(id, IdOf(*it)) ? &*it : nullptr;
+}
 
 // Lines end at LF, CR LF or a lone CR.
 Model Parse(std::string_view text, bool skip_bom) {
   Model model;
-  std::map<std::string, int> seen;  // section -> times met
+  std::map<std::string_view, int, NameLess> seen;  // section -> times met
   if (skip_bom && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::string section;
+  std::string_view section;
   bool live = false;
   while (!text.empty()) {
     size_t br = text.find_first_of("\r\n");
-    std::string line = Trim(text.substr(0, br));
+    std::string_view line = Trim(text.substr(0, br));
     size_t skip = br == std::string_view::npos   ? text.size()
                   : text.substr(br, 2) == "\r\n" ? br + 2
                                                  : br + 1;
@@ -74,20 +112,24 @@ Model Parse(std::string_view text, bool skip_bom) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       if (line.find(']') == std::string::npos) continue;
-      section = Trim(std::string_view(line).substr(1, line.find(']') - 1));
-      live = ++seen[Lower(section)] == 1;
+      section = Trim(line.substr(1, line.find(']') - 1));
+      live = ++seen[section] == 1;
       continue;
     }
     size_t eq = line.find('=');
     if (!live || eq == std::string::npos) continue;
-    Setting s{section, Trim(std::string_view(line).substr(0, eq)),
-              Trim(std::string_view(line).substr(eq + 1))};
-    model.emplace(std::make_pair(Lower(s.section), Lower(s.key)), s);
+    Setting s{section, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+    model.push_back(s);
   }
+  // The first of each identity wins.
+  std::stable_sort(model.begin(), model.end(), Before);
+  model.erase(std::unique(model.begin(), model.end(),
+                          [](const Setting& a, const Setting& b) { return !Before(a, b); }),
+              model.end());
   return model;
 }
 
-std::string Unquoted(const std::string& v) {
+std::string_view Unquoted(std::string_view v) {
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
     return v.substr(1, v.size() - 2);
   return v;
@@ -102,19 +144,21 @@ bool ModelNumber(std::string_view s, int32_t* out) {
   size_t pre = 0;
   if (r.size() >= 2 && r[0] == '0' && (r[1] == 'x' || r[1] == 'X')) pre = 2;
   else if (!r.empty() && (r[0] == '$' || r[0] == 'x' || r[0] == 'X')) pre = 1;
-  std::string digits(r.substr(pre));
+  std::string_view digits = r.substr(pre);
   if (digits.empty()) return false;
   const char* allowed = pre ? "0123456789abcdefABCDEF" : "0123456789";
   if (digits.find_first_not_of(allowed) != std::string::npos) return false;
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  if (digits.size() > (pre ? 8 : 10)) return false;
+  char buf[16];
+  digits.copy(buf, digits.size());
+  buf[digits.size()] = '\0';
   if (pre) {
-    if (digits.size() > 8) return false;
-    uint32_t u = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    uint32_t u = static_cast<uint32_t>(std::strtoul(buf, nullptr, 16));
     *out = static_cast<int32_t>(neg ? 0u - u : u);
     return true;
   }
-  if (digits.size() > 10) return false;
-  long long v = std::strtoll(digits.c_str(), nullptr, 10);
+  long long v = std::strtoll(buf, nullptr, 10);
   if (neg) v = -v;
   if (v < INT32_MIN || v > INT32_MAX) return false;
   *out = static_cast<int32_t>(v);
@@ -127,6 +171,7 @@ bool ModelNumber(std::string_view s, int32_t* out) {
 // (Latin-1, the code page off Windows), so the same model holds for both.
 std::string AsUtf16(std::string_view text) {
   std::string bytes = "\xFF\xFE";
+  bytes.reserve(2 + 2 * text.size());
   for (char c : text) {
     bytes.push_back(c);
     bytes.push_back('\0');
@@ -138,6 +183,7 @@ std::string AsUtf16(std::string_view text) {
 bool FromUtf16(std::string_view bytes, std::string* text) {
   if (bytes.size() % 2 || bytes.substr(0, 2) != "\xFF\xFE") return false;
   text->clear();
+  text->reserve(bytes.size() / 2);
   for (size_t i = 2; i < bytes.size(); i += 2) {
     if (bytes[i + 1] != '\0') return false;
     text->push_back(bytes[i]);
@@ -145,21 +191,21 @@ bool FromUtf16(std::string_view bytes, std::string* text) {
   return true;
 }
 
-bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+bool HasNul(std::string_view s) { return s.find('\0') != std::string::npos; }
 
 // ------------------------------------------------------------ checks
 
 // `indexed` keys through the index, the first two of them also through the
 // scanning readers, each of which walks the text from its start.
 void CheckReads(std::string_view bytes, std::string_view text, const Model& model, size_t indexed) {
-  SettingsText file{std::string(bytes)};
+  SettingsText file{bytes};
   int scanned = 0;
-  for (const auto& [id, s] : model) {
+  std::string value;
+  for (const Setting& s : model) {
     if (indexed-- == 0) break;
-    std::string unquoted = Unquoted(s.value);
-    std::string value;
+    std::string_view unquoted = Unquoted(s.value);
     Check(file.Find(s.section, s.key, &value), "Find misses a key");
-    Check(std::string(ini::Unquote(value)) == unquoted, "Find value");
+    Check(ini::Unquote(value) == unquoted, "Find value");
     int32_t want = INT32_MIN + 7, got = INT32_MIN + 7;
     ModelNumber(unquoted, &want);
     ini::NumberOfValue(value, &got);
@@ -171,11 +217,11 @@ void CheckReads(std::string_view bytes, std::string_view text, const Model& mode
           "line bounds");
     Check(line.value == s.value, "FindKey value");
     if (!HasNul(s.section) && !HasNul(s.key))
-      Check(ini::NumberInFile(bytes, s.section.c_str(), s.key.c_str(), INT32_MIN + 7) == want,
+      Check(ini::NumberInFile(bytes, std::string(s.section).c_str(), std::string(s.key).c_str(),
+                              INT32_MIN + 7) == want,
             "patch library's number");
   }
-  ini::SectionSpan span =
-      ini::FindSection(text, model.empty() ? "x" : model.begin()->second.section);
+  ini::SectionSpan span = ini::FindSection(text, model.empty() ? "x" : model.front().section);
   if (span.found)
     Check(span.header < span.body && span.body <= span.lastKeyNext &&
               span.lastKeyNext <= span.end && span.end <= text.size(),
@@ -211,30 +257,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of a new section; written or removed.
   std::string section = "Sfz" + std::to_string(pick % 5), key = "Kfz" + std::to_string(pick % 7);
   if (!before.empty() && (mode & 3) != 0) {
-    auto it = before.begin();
-    std::advance(it, pick % before.size());
-    section = it->second.section;
-    if ((mode & 3) == 1) key = it->second.key;
+    const Setting& s = before[pick % before.size()];
+    section = s.section;
+    if ((mode & 3) == 1) key = s.key;
   }
   const bool remove = mode & 4;
-  std::string value = text.substr(std::min<size_t>(value_at, text.size()), value_len);
+  const std::string value = text.substr(std::min<size_t>(value_at, text.size()), value_len);
 
   Model expected = before;
-  const auto id = std::make_pair(Lower(section), Lower(key));
+  const Id id(section, key);
   if (remove) {
-    expected.erase(id);
+    if (Lookup(expected, id)) expected.erase(Place(expected, id));
   } else {
-    std::string trimmed = Trim(std::string_view(value).substr(0, value.find_first_of("\r\n")));
-    auto it = expected.find(id);
-    if (it == expected.end()) expected.emplace(id, Setting{section, key, trimmed});
-    else it->second.value = trimmed;
+    std::string_view trimmed = Trim(std::string_view(value).substr(0, value.find_first_of("\r\n")));
+    if (const Setting* s = Lookup(expected, id)) const_cast<Setting*>(s)->value = trimmed;
+    else expected.insert(Place(expected, id), Setting{section, key, trimmed});
   }
 
-  SettingsText file{std::string(bytes)};
+  SettingsText file{bytes};
   // A key the input lacks reads as missing (the input may hold any name).
   std::string value_read;
   Check(file.Find("no such section \x02", "k", &value_read) ==
-            (before.count({"no such section \x02", "k"}) != 0),
+            (Lookup(before, {"no such section \x02", "k"}) != nullptr),
         "missing section");
   if (remove) file.Remove(section, key);
   else file.Write(section, key, value.substr(0, value.find_first_of("\r\n")));
@@ -243,17 +287,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (utf16) Check(FromUtf16(out, &after), "a UTF-16 file came out in another form");
   const Model now = Parse(after, !utf16);
   Check(now.size() == expected.size(), "settings appeared or vanished");
-  for (const auto& [id2, s] : expected) {
-    auto it = now.find(id2);
-    Check(it != now.end(), "a setting vanished");
-    Check(it->second.value == s.value, "a setting changed");
+  for (const Setting& s : expected) {
+    const Setting* it = Lookup(now, IdOf(s));
+    Check(it != nullptr, "a setting vanished");
+    Check(it->value == s.value, "a setting changed");
   }
-  if (remove && before.find(id) == before.end())
-    Check(out == bytes, "removing nothing changed the file");
+  if (remove && !Lookup(before, id)) Check(out == bytes, "removing nothing changed the file");
   // Read back: the changed key and a few others.
   Model sample;
-  if (auto it = now.find(id); it != now.end()) sample.insert(*it);
-  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it) sample.insert(*it);
+  const Setting* changed = Lookup(now, id);
+  if (changed) sample.push_back(*changed);
+  for (auto it = now.begin(); it != now.end() && sample.size() < 4; ++it)
+    if (&*it != changed) sample.push_back(*it);
+  std::sort(sample.begin(), sample.end(), Before);
   CheckReads(out, after, sample, 4);
   return 0;
 }
