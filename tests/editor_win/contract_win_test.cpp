@@ -5,29 +5,14 @@
 
 #include <memory>
 
+#include "message_pump.h"
+
 #include "toolkit/win32/win32_backend.h"
 #include "toolkit_contract.h"
 
 namespace {
 
-// Serves events until none has come for a while, or for at most `limitMs`.
-void Pump(DWORD idleMs = 40, DWORD limitMs = 2000) {
-  const DWORD start = GetTickCount();
-  DWORD idleSince = start;
-  while (GetTickCount() - start < limitMs) {
-    MSG m;
-    bool any = false;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      any = true;
-      if (m.message == WM_QUIT) continue;
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (any) idleSince = GetTickCount();
-    if (GetTickCount() - idleSince >= idleMs) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+void Pump(DWORD idleMs = 40, DWORD limitMs = 2000) { PumpEvents(idleMs, limitMs); }
 
 void Key(WORD vk, bool up) {
   INPUT in{};

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
 #include <string>
 #include <vector>
+#include "message_pump.h"
 
 #include "Unit1.h"
 #include "errors.h"
@@ -106,23 +108,7 @@ class WinEditorTest : public testing::Test {
     Pump();
   }
 
-  // Serves events until none has come for a while.
-  static void Pump(DWORD idleMs = 40) {
-    DWORD idleSince = GetTickCount();
-    for (;;) {
-      MSG m;
-      bool any = false;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        if (m.message == WM_QUIT) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
-      if (any) idleSince = GetTickCount();
-      if (GetTickCount() - idleSince >= idleMs) return;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-  }
+  static void Pump(DWORD idleMs = 40) { PumpEvents(idleMs); }
 
   static void Key(WORD vk, bool up) {
     INPUT in{};
