@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
 #include <string>
 #include <vector>
-#include "message_pump.h"
 
 #include "Unit1.h"
 #include "errors.h"
 #include "key_map.h"
 #include "key_text.h"
+#include "message_pump.h"
 #include "test_files.h"
 #include "toolkit/win32/win32_backend.h"
 
