@@ -101,7 +101,10 @@ void SettingsFile::RemoveKey(std::string_view section, std::string_view key) {
 }
 
 void SettingsFile::Release() {
-  if (std::exchange(blind_removal_, false) | std::exchange(dropped_, false)) ThrowWriteError();
+  // Both flags are cleared before the throw, so a second release starts clean.
+  const bool unsaved = blind_removal_ || dropped_;
+  blind_removal_ = dropped_ = false;
+  if (unsaved) ThrowWriteError();
   if (!text_ || !text_->Changed()) {
     save_.reset();
     return;

@@ -51,5 +51,5 @@ class UnreadableFile {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  [[maybe_unused]] void* handle_ = nullptr;  // used on Win32 only
 };
