@@ -5,8 +5,7 @@
 
 #include <memory>
 
-#include "message_pump.h"
-
+#include "events.h"
 #include "toolkit/win32/win32_backend.h"
 #include "toolkit_contract.h"
 
@@ -15,13 +14,7 @@ namespace {
 void Pump(DWORD idleMs = 40, DWORD limitMs = 2000) { PumpEvents(idleMs, limitMs); }
 
 void Key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags =
-      (up ? KEYEVENTF_KEYUP : 0) | (vk >= VK_PRIOR && vk <= VK_DOWN ? KEYEVENTF_EXTENDEDKEY : 0);
-  SendInput(1, &in, sizeof in);
+  SendKey(vk, up);
   Pump(20);
 }
 
@@ -53,14 +46,7 @@ class Win32Driver : public ContractDriver {
     HWND hwnd = WindowHandle(button);
     RECT r;
     GetClientRect(hwnd, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(hwnd, &p);
-    SetCursorPos(p.x, p.y);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
+    SendClick(hwnd, POINT{r.right / 2, r.bottom / 2});
     // A themed button under the pointer keeps a hover timer going.
     Pump(200, 200);
     SetCursorPos(0, 0);

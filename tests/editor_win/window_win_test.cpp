@@ -10,9 +10,9 @@
 
 #include "Unit1.h"
 #include "errors.h"
+#include "events.h"
 #include "key_map.h"
 #include "key_text.h"
-#include "message_pump.h"
 #include "test_files.h"
 #include "toolkit/win32/win32_backend.h"
 
@@ -110,15 +110,7 @@ class WinEditorTest : public testing::Test {
   static void Pump(DWORD idleMs = 40) { PumpEvents(idleMs); }
 
   static void Key(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME ||
-        vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT)
-      in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    SendInput(1, &in, sizeof in);
+    SendKey(vk, up);
     Pump(20);
   }
   // Press and release, with modifiers held around it.
@@ -146,13 +138,7 @@ class WinEditorTest : public testing::Test {
 
   // A click of the left button; the caller serves it unless pump is set.
   static void Click(HWND hwnd, POINT p, bool pump = true) {
-    ClientToScreen(hwnd, &p);
-    SetCursorPos(p.x, p.y);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
+    SendClick(hwnd, p);
     if (!pump) return;
     // A themed button under the pointer keeps a hover timer going, so the
     // events never stop: serve the click, then move the pointer away.
