@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,6 +28,9 @@ std::atomic<Fault> armed{Fault::None};
 std::atomic<bool> crashed{false};
 std::atomic<size_t> chunk{size_t{1} << 24};
 std::atomic<bool> refuse_new{false};
+std::atomic<bool> recording{false};
+std::mutex recorded_mutex;
+std::vector<Op> recorded;
 }  // namespace
 
 std::atomic<bool> refuse_reads{false};
@@ -46,6 +50,43 @@ void Reset() {
   refuse_new = false;
   refuse_reads = false;
   chunk = size_t{1} << 24;
+  recording = false;
+  std::lock_guard<std::mutex> lock(recorded_mutex);
+  recorded.clear();
+}
+void Record() { recording = true; }
+std::vector<Op> Recorded() {
+  std::lock_guard<std::mutex> lock(recorded_mutex);
+  return recorded;
+}
+const char* Name(Op op) {
+  switch (op) {
+    case Op::RemoveDebris:
+      return "RemoveDebris";
+    case Op::CreateTemp:
+      return "CreateTemp";
+    case Op::WriteTemp:
+      return "WriteTemp";
+    case Op::FlushTemp:
+      return "FlushTemp";
+    case Op::Rename:
+      return "Rename";
+    case Op::RenameWriteThrough:
+      return "RenameWriteThrough";
+    case Op::FlushFolder:
+      return "FlushFolder";
+    case Op::RemoveTemp:
+      return "RemoveTemp";
+    case Op::ReserveFile:
+      return "ReserveFile";
+    case Op::SizeFile:
+      return "SizeFile";
+    case Op::WriteFile:
+      return "WriteFile";
+    case Op::FlushFile:
+      return "FlushFile";
+  }
+  return "?";
 }
 int StepsTaken() { return taken; }
 bool Crashed() { return crashed; }
@@ -57,16 +98,22 @@ namespace {
 const char kTempMark[] = ".qv4save-";
 const char kTempEnd[] = ".tmp";
 
+using seam::Op;
+
 // Whether this step of a save may go ahead (see file_io::seam).
-bool Step() {
+bool Step(Op op) {
   bool ok = true;
   if (seam::crashed) {
     ok = false;
-  } else if (seam::armed != seam::Fault::None && seam::taken++ == seam::armed_at) {
-    if (seam::armed == seam::Fault::Crash) seam::crashed = true;
-    ok = false;
-  } else if (seam::armed == seam::Fault::None) {
-    ++seam::taken;
+  } else {
+    if (seam::recording) {
+      std::lock_guard<std::mutex> lock(seam::recorded_mutex);
+      seam::recorded.push_back(op);
+    }
+    if (seam::taken++ == seam::armed_at && seam::armed != seam::Fault::None) {
+      if (seam::armed == seam::Fault::Crash) seam::crashed = true;
+      ok = false;
+    }
   }
 #ifdef _WIN32
   if (!ok) SetLastError(ERROR_DISK_FULL);
@@ -230,14 +277,15 @@ bool IsTempName(const std::wstring& base, const std::wstring& name) {
   return IsTempSuffix(rest);
 }
 
-bool WriteAt(HANDLE h, uint64_t offset, std::string_view content) {
+// `op`: WriteTemp or WriteFile, which file this is.
+bool WriteAt(HANDLE h, uint64_t offset, std::string_view content, Op op) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return false;
   while (!content.empty()) {
     DWORD chunk = static_cast<DWORD>(Chunk(content.size()));
     DWORD written = 0;
-    if (!Step() || !WriteFile(h, content.data(), chunk, &written, nullptr) || written == 0)
+    if (!Step(op) || !WriteFile(h, content.data(), chunk, &written, nullptr) || written == 0)
       return false;
     content.remove_prefix(written);
   }
@@ -247,10 +295,11 @@ bool WriteAt(HANDLE h, uint64_t offset, std::string_view content) {
 bool SizeTo(HANDLE h, uint64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
-  return Step() && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  return Step(Op::SizeFile) && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
 }
 
-bool Flush(HANDLE h) { return Step() && FlushFileBuffers(h); }
+// `op`: FlushTemp or FlushFile.
+bool Flush(HANDLE h, Op op) { return Step(op) && FlushFileBuffers(h); }
 
 // Removes the temporary files of saves that were killed. A live save keeps
 // its file open without delete sharing, so its file stays.
@@ -260,7 +309,7 @@ void Sweep(const std::wstring& path) {
   HANDLE find = FindFirstFileW((folder + base + L".qv4save-*.tmp").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (IsTempName(base, found.cFileName) && Step())
+    if (IsTempName(base, found.cFileName) && Step(Op::RemoveDebris))
       DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
@@ -317,7 +366,7 @@ bool Save::Begin() {
     std::wstring temp = FolderOf(w) + BaseOf(w);
     std::string suffix = TempSuffix();
     temp.append(suffix.begin(), suffix.end());
-    if (!Step()) return false;
+    if (!Step(Op::CreateTemp)) return false;
     // No sharing: a sweep by another save cannot delete it while we write.
     h = seam::refuse_new ? INVALID_HANDLE_VALUE
                          : CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -351,11 +400,12 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     if (content != old) {
       size_t same = CommonPrefix(content, old);
       ok = (content.size() <= old.size() || SizeTo(h, content.size())) &&
-           WriteAt(h, same, content.substr(same)) &&
-           (content.size() >= old.size() || SizeTo(h, content.size())) && Flush(h);
+           WriteAt(h, same, content.substr(same), Op::WriteFile) &&
+           (content.size() >= old.size() || SizeTo(h, content.size())) && Flush(h, Op::FlushFile);
       if (!ok) {
         // Put back what was there; a failure here leaves what it leaves.
-        WriteAt(h, same, old.substr(same)) && SizeTo(h, old.size()) && Flush(h);
+        WriteAt(h, same, old.substr(same), Op::WriteFile) && SizeTo(h, old.size()) &&
+            Flush(h, Op::FlushFile);
       }
     }
     CloseHandle(h);
@@ -364,9 +414,11 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     return ok;
   }
 
-  bool ok = WritePieces(pieces, [&](uint64_t at,
-                                    std::string_view piece) { return WriteAt(h, at, piece); }) &&
-            Flush(h);
+  bool ok = WritePieces(pieces,
+                        [&](uint64_t at, std::string_view piece) {
+                          return WriteAt(h, at, piece, Op::WriteTemp);
+                        }) &&
+            Flush(h, Op::FlushTemp);
   CloseHandle(h);
   handle_ = nullptr;
   if (ok) {
@@ -380,13 +432,13 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
       SetFileAttributesW(wtemp_.c_str(), attrs & kept);
   }
   if (ok) {
-    ok = Step();
+    // Write-through: the rename is on the disk when the call returns.
+    const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    ok = Step(how & MOVEFILE_WRITE_THROUGH ? Op::RenameWriteThrough : Op::Rename);
     // A reader that holds the file without delete sharing (the game, for
     // a moment) blocks the rename; wait a little for it.
     for (int tries = 0; ok; ++tries) {
-      if (MoveFileExW(wtemp_.c_str(), w.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        break;
+      if (MoveFileExW(wtemp_.c_str(), w.c_str(), how)) break;
       DWORD err = GetLastError();
       if (tries >= 10 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION)) ok = false;
       else Sleep(20);
@@ -403,7 +455,7 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
 void Save::Abandon() {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  if (!wtemp_.empty() && Step()) DeleteFileW(wtemp_.c_str());
+  if (!wtemp_.empty() && Step(Op::RemoveTemp)) DeleteFileW(wtemp_.c_str());
   temp_.clear();
   wtemp_.clear();
   begun_ = in_place_ = false;
@@ -424,9 +476,10 @@ std::string BaseOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool WriteAt(int fd, uint64_t offset, std::string_view content) {
+// `op`: WriteTemp or WriteFile, which file this is.
+bool WriteAt(int fd, uint64_t offset, std::string_view content, Op op) {
   while (!content.empty()) {
-    if (!Step()) return false;
+    if (!Step(op)) return false;
     ssize_t n = pwrite(fd, content.data(), Chunk(content.size()), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -436,15 +489,16 @@ bool WriteAt(int fd, uint64_t offset, std::string_view content) {
   return true;
 }
 
-bool Flush(int fd) { return Step() && fsync(fd) == 0; }
+// `op`: FlushTemp or FlushFile.
+bool Flush(int fd, Op op) { return Step(op) && fsync(fd) == 0; }
 bool SizeTo(int fd, uint64_t size) {
-  return Step() && ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return Step(Op::SizeFile) && ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 // Room for `size` bytes, taken before the first byte changes, so that a
 // full disk or a quota stops the save while the file is still whole.
 bool Reserve(int fd, uint64_t size) {
-  if (!Step()) return false;
+  if (!Step(Op::ReserveFile)) return false;
 #ifdef FALLOC_FL_KEEP_SIZE
   if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
   // Where the file system cannot reserve, putting the old text back on an
@@ -491,7 +545,7 @@ void Sweep(const std::string& path) {
     std::string temp = folder + "/" + entry->d_name;
     int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && Step()) unlink(temp.c_str());
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && Step(Op::RemoveDebris)) unlink(temp.c_str());
     close(fd);
   }
   closedir(dir);
@@ -548,7 +602,7 @@ bool Save::Begin() {
   int err = EEXIST;
   for (int tries = 0; tries < 16 && err == EEXIST; ++tries) {
     std::string temp = FolderOf(path_) + "/" + BaseOf(path_) + TempSuffix();
-    if (!Step()) return false;
+    if (!Step(Op::CreateTemp)) return false;
     fd = seam::refuse_new ? -1 : CreateLocked(temp);
     err = fd < 0 ? (seam::refuse_new ? EACCES : errno) : 0;
     if (fd >= 0) temp_ = temp;
@@ -576,11 +630,13 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
     if (content != old) {
       size_t same = CommonPrefix(content, old);
       ok = (content.size() <= old.size() || Reserve(fd_, content.size())) &&
-           WriteAt(fd_, same, content.substr(same)) &&
-           (content.size() >= old.size() || SizeTo(fd_, content.size())) && Flush(fd_);
+           WriteAt(fd_, same, content.substr(same), Op::WriteFile) &&
+           (content.size() >= old.size() || SizeTo(fd_, content.size())) &&
+           Flush(fd_, Op::FlushFile);
       if (!ok) {
         // Put back what was there; a failure here leaves what it leaves.
-        WriteAt(fd_, same, old.substr(same)) && SizeTo(fd_, old.size()) && Flush(fd_);
+        WriteAt(fd_, same, old.substr(same), Op::WriteFile) && SizeTo(fd_, old.size()) &&
+            Flush(fd_, Op::FlushFile);
       }
     }
     close(fd_);
@@ -594,17 +650,20 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
       stat(path_.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0);
   ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
   ok = ok && WritePieces(pieces, [&](uint64_t at, std::string_view piece) {
-         return WriteAt(fd_, at, piece);
+         return WriteAt(fd_, at, piece, Op::WriteTemp);
        });
-  ok = ok && Flush(fd_);
-  ok = ok && Step() && rename(temp_.c_str(), path_.c_str()) == 0;
+  ok = ok && Flush(fd_, Op::FlushTemp);
+  ok = ok && Step(Op::Rename) && rename(temp_.c_str(), path_.c_str()) == 0;
   if (ok) {
     temp_.clear();
-    // The rename itself reaches the disk with the folder.
-    int dir = open(FolderOf(path_).c_str(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
+    // The rename itself reaches the disk with the folder. The file is the
+    // new one already: a folder that cannot be flushed does not undo that.
+    if (Step(Op::FlushFolder)) {
+      int dir = open(FolderOf(path_).c_str(), O_RDONLY | O_CLOEXEC);
+      if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+      }
     }
   }
   Abandon();
@@ -612,7 +671,7 @@ bool Save::Commit(const std::vector<std::string_view>& pieces, std::string_view 
 }
 
 void Save::Abandon() {
-  if (!temp_.empty() && Step()) unlink(temp_.c_str());
+  if (!temp_.empty() && Step(Op::RemoveTemp)) unlink(temp_.c_str());
   temp_.clear();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

@@ -68,19 +68,45 @@ bool Replace(const std::string& path, std::string_view content);
 // A temporary file of a save of `path`: what the clean-up looks for.
 bool IsTempOf(std::string_view path, std::string_view candidate_name);
 
-// Test seam: every step of a save that changes the disk (creating, each
-// write call, making room, cutting, the flush, the rename, removing) asks
-// here first. A step can be made to fail, as a full disk fails it, or to
-// crash: then it and every later step do nothing, as if the process had
-// been killed at that point.
+// Test seam: every step of a save that changes the disk or makes it hold
+// what was written (creating, each write call, making room, cutting or
+// extending, the flushes, the rename, removing) asks here first. A step can
+// be made to fail, as a full disk fails it, or to crash: then it and every
+// later step do nothing, as if the process had been killed at that point.
+// Each step is named by what it does, so that a test can read the order in
+// which a save took them.
 namespace seam {
 enum class Fault { None, Fail, Crash };
+enum class Op {
+  RemoveDebris,  // a temporary file left by a killed save is removed
+  CreateTemp,    // a temporary file beside the file is made (or tried)
+  WriteTemp,     // one write call into the temporary file
+  FlushTemp,     // the temporary file's bytes to the disk
+  // The temporary file renamed over the file. The new name reaches the disk
+  // with the folder, later (POSIX rename) ...
+  Rename,
+  // ... or before the call returns (Win32 MOVEFILE_WRITE_THROUGH).
+  RenameWriteThrough,
+  FlushFolder,  // the folder, and with it the rename, to the disk
+  RemoveTemp,   // the temporary file of a save that failed is removed
+  // The in-place rewrite of the file itself:
+  ReserveFile,  // room for the new content, the size kept
+  SizeFile,     // the file cut or extended to a size
+  WriteFile,    // one write call into the file
+  FlushFile,    // the file's bytes to the disk
+};
+const char* Name(Op op);
 // Arms a fault for the step that comes `step` steps from now (0: the next).
 void Arm(int step, Fault fault);
-// Clears the fault and the crash ("reboots"), and starts counting anew.
+// Clears the fault and the crash ("reboots"), stops recording, and starts
+// counting anew.
 void Reset();
 int StepsTaken();
 bool Crashed();
+// From now on until Reset(), every step asked for is written down, in order
+// (a step after a crash is not asked for).
+void Record();
+std::vector<Op> Recorded();
 // An existing file cannot be read, as one without read access.
 void RefuseReads(bool refuse);
 // The folder takes no new file, as a folder without write access.

@@ -1,7 +1,7 @@
 // A save as a player meets it: a qv4.ini with 40 remapped keys and its
 // neighbours, saved key by key as the editor's OK does, killed or refused at
-// every step of the write, saved twice at once, or next to a file that
-// cannot be read.
+// every step of the write, its steps in the order a power cut needs, saved
+// twice at once, or next to a file that cannot be read.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -157,16 +157,28 @@ TEST_P(CrashTest, RefusedAtEveryStepTheFileStaysOldAndTheErrorIsReported) {
 
   WriteBytes(Ini(), old);
   Prepare();
+  seam::Record();
   SaveMap(Ini(), after);
+  const std::string want = Bytes();
+  const std::vector<seam::Op> ops = seam::Recorded();
   const int steps = seam::StepsTaken();
+  ASSERT_EQ(ops.size(), static_cast<size_t>(steps));
 
   for (int step = 0; step < steps; ++step) {
-    SCOPED_TRACE("disk full at step " + std::to_string(step) + " of " + std::to_string(steps));
+    SCOPED_TRACE("disk full at step " + std::to_string(step) + " of " + std::to_string(steps) +
+                 " (" + seam::Name(ops[step]) + ")");
     WriteBytes(Ini(), old);
     Prepare();
     seam::Arm(step, seam::Fault::Fail);
-    EXPECT_FALSE(TrySaveMap(Ini(), after));
-    EXPECT_EQ(Bytes(), old);
+    if (ops[step] == seam::Op::FlushFolder) {
+      // The folder flush comes after the rename, which is not undone: the
+      // file is the new one, and the save says so.
+      EXPECT_TRUE(TrySaveMap(Ini(), after));
+      EXPECT_EQ(Bytes(), want);
+    } else {
+      EXPECT_FALSE(TrySaveMap(Ini(), after));
+      EXPECT_EQ(Bytes(), old);
+    }
     EXPECT_EQ(dir_.Entries(), kOnlyIni);
   }
 }
@@ -179,6 +191,196 @@ INSTANTIATE_TEST_SUITE_P(Paths, CrashTest,
                          [](const testing::TestParamInfo<CrashCase>& info) {
                            return info.param.name;
                          });
+
+// ------------------------------------------------- the order a power cut needs
+//
+// A kill leaves what the program wrote in the system's cache, where the
+// next start finds it: the crash tests above cannot tell a save that
+// flushes from one that does not. A power cut keeps only what reached the
+// disk, and the disk may take the steps in any order: a rename can land
+// before the bytes of the file it names (an empty qv4.ini after the reboot),
+// and a rename not flushed with its folder can be lost after the save said
+// it was done. So each save path's steps are recorded through the seam and
+// held against the rules such a cut sets.
+
+using seam::Op;
+using Ops = std::vector<Op>;
+
+std::string Show(const Ops& ops) {
+  std::string s;
+  for (size_t i = 0; i < ops.size(); ++i)
+    s += (i ? " " : "") + std::to_string(i) + ":" + seam::Name(ops[i]);
+  return s;
+}
+
+bool IsRename(Op op) { return op == Op::Rename || op == Op::RenameWriteThrough; }
+bool ChangesTheFile(Op op) { return op == Op::WriteFile || op == Op::SizeFile; }
+
+// The index of the last step in [from, to) that `is`, or -1.
+template <class Is>
+int Last(const Ops& ops, Is is, int from = 0, int to = -1) {
+  if (to < 0) to = static_cast<int>(ops.size());
+  for (int i = to - 1; i >= from; --i)
+    if (is(ops[i])) return i;
+  return -1;
+}
+int Last(const Ops& ops, Op op, int from = 0, int to = -1) {
+  auto is = [op](Op o) { return o == op; };
+  return Last(ops, is, from, to);
+}
+template <class Is>
+int Count(const Ops& ops, Is is) {
+  int n = 0;
+  for (Op o : ops) n += is(o) ? 1 : 0;
+  return n;
+}
+
+// ------------------------------------------------- the rules
+
+enum class Path { Atomic, InPlace };
+
+// What a power cut needs of a save's order: empty when the order of a save
+// that reported success keeps the rule, else what breaks it. Everything
+// recorded came before the save reported success.
+struct Rule {
+  const char* name;
+  Path path;
+  std::string (*broken)(const Ops& ops);
+};
+
+const Rule kRules[] = {
+    // The rename must find the bytes on the disk: a cut between them would
+    // leave the file's new name on an empty or half-written file.
+    {"every write of the temporary file is flushed before the rename", Path::Atomic,
+     [](const Ops& ops) -> std::string {
+       if (Count(ops, IsRename) != 1) return "not one rename";
+       const int rename = Last(ops, IsRename);
+       const int write = Last(ops, Op::WriteTemp);
+       if (write < 0) return "nothing written to the temporary file";
+       if (Last(ops, Op::WriteTemp, rename) >= 0)
+         return "a write into the temporary file after the rename";
+       if (Last(ops, Op::FlushTemp, write, rename) < 0)
+         return "no flush of the temporary file between its last write and the rename";
+       return "";
+     }},
+    // Until the rename is on the disk, a cut brings the old file back: the
+    // save may not say it is done before then.
+    {"the rename reaches the disk before the save reports success", Path::Atomic,
+     [](const Ops& ops) -> std::string {
+       const int rename = Last(ops, IsRename);
+       if (rename < 0) return "no rename";
+       if (ops[rename] == Op::RenameWriteThrough) return "";
+       if (Last(ops, Op::FlushFolder, rename) < 0) return "no flush of the folder after the rename";
+       return "";
+     }},
+    // The whole point of the temporary file: the file is never torn.
+    {"the file itself is not written", Path::Atomic,
+     [](const Ops& ops) -> std::string {
+       if (Count(ops, [](Op o) { return ChangesTheFile(o) || o == Op::ReserveFile; }) > 0)
+         return "the file itself was changed";
+       return "";
+     }},
+    // Rewritten in place, a cut can tear the file whatever the order; but
+    // the save may not say it is done before every change is on the disk.
+    {"every change of the file is flushed before the save reports success", Path::InPlace,
+     [](const Ops& ops) -> std::string {
+       const int change = Last(ops, ChangesTheFile);
+       if (Last(ops, Op::WriteFile) < 0) return "nothing written to the file";
+       if (Last(ops, Op::FlushFile, change) < 0)
+         return "no flush of the file after its last change";
+       return "";
+     }},
+    {"nothing is written beside the file, nothing renamed", Path::InPlace,
+     [](const Ops& ops) -> std::string {
+       if (Count(ops, [](Op o) { return o == Op::WriteTemp || IsRename(o); }) > 0)
+         return "a temporary file was written or renamed";
+       return "";
+     }},
+};
+
+// The rules `ops` breaks, as "rule: why" lines.
+std::string Broken(Path path, const Ops& ops) {
+  std::string out;
+  for (const Rule& rule : kRules)
+    if (rule.path == path) {
+      std::string why = rule.broken(ops);
+      if (!why.empty()) out += std::string(rule.name) + ": " + why + "\n";
+    }
+  return out;
+}
+
+struct OrderCase {
+  const char* name;
+  Path path;
+  int old_keys;  // -1: there is no file yet
+  int new_keys;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveOrderTest : public SaveTest, public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SaveOrderTest, EachPathKeepsTheOrderAPowerCutNeeds) {
+  const OrderCase& c = GetParam();
+  if (c.old_keys >= 0) WriteBytes(Ini(), FileWith(Remapped(c.old_keys, 3)));
+  const Map after = Remapped(c.new_keys, 5);
+
+  seam::SetWriteChunk(97);  // many write calls: "every write" means something
+  seam::RefuseNewFiles(c.path == Path::InPlace);
+  seam::Record();
+  ASSERT_TRUE(TrySaveMap(Ini(), after));
+  const Ops ops = seam::Recorded();
+  seam::Reset();
+
+  EXPECT_EQ(LoadMap(Ini()), after);
+  EXPECT_EQ(dir_.Entries(), kOnlyIni);
+  EXPECT_EQ(Broken(c.path, ops), "") << "the steps: " << Show(ops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SaveOrderTest,
+                         testing::Values(OrderCase{"atomic_new_file", Path::Atomic, -1, 40},
+                                         OrderCase{"atomic_growing", Path::Atomic, 40, 60},
+                                         OrderCase{"atomic_shrinking", Path::Atomic, 40, 20},
+                                         OrderCase{"in_place_growing", Path::InPlace, 40, 60},
+                                         OrderCase{"in_place_shrinking", Path::InPlace, 40, 20}),
+                         [](const testing::TestParamInfo<OrderCase>& info) {
+                           return info.param.name;
+                         });
+
+// ------------------------------------------------- the rules themselves
+
+// Orders that lose a save to a power cut, as a mistake in file_io would
+// make them: each must break the rule named, and the right orders none.
+TEST(SaveOrderRules, CatchTheOrdersThatLoseASave) {
+  const Op C = Op::CreateTemp, W = Op::WriteTemp, F = Op::FlushTemp, R = Op::Rename,
+           RW = Op::RenameWriteThrough, D = Op::FlushFolder, WF = Op::WriteFile, S = Op::SizeFile,
+           FF = Op::FlushFile, X = Op::ReserveFile;
+  struct Order {
+    Path path;
+    Ops ops;
+    const char* broken;  // the rule it must break, or nullptr
+  } orders[] = {
+      {Path::Atomic, {Op::RemoveDebris, C, W, W, F, R, D}, nullptr},
+      {Path::Atomic, {C, W, W, F, RW}, nullptr},
+      {Path::Atomic, {C, W, W, R, D}, kRules[0].name},     // no flush of the bytes
+      {Path::Atomic, {C, W, W, R, F, D}, kRules[0].name},  // flushed after the rename
+      {Path::Atomic, {C, W, F, W, R, D}, kRules[0].name},  // a write after the flush
+      {Path::Atomic, {C, W, F, R}, kRules[1].name},        // the folder not flushed
+      {Path::Atomic, {C, W, F, D, R}, kRules[1].name},     // ... only before the rename
+      {Path::Atomic, {C, W, F, R, D, WF, FF}, kRules[2].name},
+      {Path::InPlace, {C, X, WF, WF, FF}, nullptr},
+      {Path::InPlace, {C, WF, S, FF}, nullptr},
+      {Path::InPlace, {C, WF, WF}, kRules[3].name},     // never flushed
+      {Path::InPlace, {C, WF, FF, S}, kRules[3].name},  // cut after the flush
+      {Path::InPlace, {C, W, F, R, D}, kRules[4].name},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(Show(o.ops));
+    const std::string broken = Broken(o.path, o.ops);
+    if (!o.broken) EXPECT_EQ(broken, "");
+    else EXPECT_NE(broken.find(std::string(o.broken) + ":"), std::string::npos) << broken;
+  }
+}
 
 // The first write finds out whether the save can happen: with the folder
 // and the file both refusing, it raises, and nothing is gathered.
