@@ -16,7 +16,11 @@ bool AllRowsPatchable(const PatchEnvironment& environment) {
   for (const PatchSite& site : kPatchTable)
     if (!environment.memory.in_main_image(environment.memory.context, site.address, site.count))
       return false;
-  return true;
+  // Another build keeps something else there, and its code elsewhere.
+  uint32_t window_proc = 0;
+  return environment.memory.read32(environment.memory.context, game_build::kWindowProcRow,
+                                   &window_proc) &&
+         window_proc == game_build::kHostWindowProc;
 }
 
 // Each row made writable and put back at once, before any is written: a

@@ -4,6 +4,8 @@
 // and copies can be checked without a game.
 #pragma once
 
+#include "game_build.h"
+
 #include <cstdint>
 
 #ifdef _WIN32
@@ -21,7 +23,7 @@ extern WindowProcedure HostWindowProc;
 
 constexpr uint32_t kPageExecuteReadWrite = 0x40;
 constexpr uint32_t kProcessAttach = 1;
-constexpr uintptr_t kHostWindowProcAddress = 0x454340;
+constexpr uintptr_t kHostWindowProcAddress = game_build::kHostWindowProc;
 
 #ifdef _WIN32
 static_assert(kPageExecuteReadWrite == PAGE_EXECUTE_READWRITE);
@@ -40,6 +42,8 @@ struct PatchMemory {
   // True when the whole range lies in committed memory of the process's
   // main program image, i.e. the game's code or import table.
   bool (*in_main_image)(void* context, uintptr_t address, uint32_t count);
+  // Reads 4 bytes of the game's image; false when they cannot be read.
+  bool (*read32)(void* context, uintptr_t address, uint32_t* value);
 };
 
 struct PatchEnvironment {
@@ -52,32 +56,17 @@ struct PatchEnvironment {
   void (*pin)(void* context);
 };
 
-// What each row's 4 bytes are taken from.
-enum class PatchValue : uint8_t { Height, Width, ScaledScreenToClient, ScaledWindowProc };
-
-struct PatchSite {
-  uintptr_t address;
-  uint32_t count;
-  PatchValue value;
-};
-
-// In the order they are written.
-constexpr PatchSite kPatchTable[] = {
-    {0x45749A, 4, PatchValue::Height},                // window height
-    {0x45749F, 4, PatchValue::Width},                 // window width
-    {0x457567, 4, PatchValue::Width},                 // window width, again
-    {0x45757D, 4, PatchValue::Height},                // window height, again
-    {0x4B9224, 4, PatchValue::ScaledScreenToClient},  // import slot of ScreenToClient
-    {0x45733E, 4, PatchValue::ScaledWindowProc},      // the window class's procedure
-};
+using game_build::kPatchTable;
+using game_build::PatchSite;
+using game_build::PatchValue;
 
 void* PatchBytes(const PatchMemory& memory, void* destination, const void* source, uint32_t count);
 
-// Writes nothing unless every row lies in the game's image, every row can be
-// made writable and both routine addresses fit the 4-byte rows: in any other
-// program, another build of the game, or where a security tool refuses to
-// make the game's code writable, the host runs as it would without the
-// library.
+// Writes nothing unless every row lies in the game's image, row 6 holds the
+// address of the build's window procedure, every row can be made writable
+// and both routine addresses fit the 4-byte rows: in any other program,
+// another build of the game, or where a security tool refuses to make the
+// game's code writable, the host runs as it would without the library.
 void ApplyPatches(const PatchEnvironment& environment);
 
 // The load-time entry's work; true for every reason.

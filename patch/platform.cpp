@@ -42,7 +42,19 @@ bool InMainImage(void*, uintptr_t address, uint32_t count) {
   return true;
 }
 
-constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainImage};
+bool Read32(void*, uintptr_t address, uint32_t* value) {
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info) != sizeof info)
+    return false;
+  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  uintptr_t end = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+  if (!(info.Protect & kReadable) || (info.Protect & PAGE_GUARD) || address + 4 > end) return false;
+  *value = *reinterpret_cast<const volatile uint32_t*>(address);
+  return true;
+}
+
+constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainImage, Read32};
 
 }  // namespace
 

@@ -429,6 +429,7 @@ TEST_F(PatchDll, WritesNothingWhereItDoesNotFit) {
       {"rows in heap memory", Host::Private, {}},
       {"rows in another module's image", Host::OtherModule, {}},
       {"another build, import slot outside its image", Host::ShortImage, {}},
+      {"another build, row 6 holds another address", Host::OtherBuild, {}},
       {"the game, its import page refused", Host::Game, {emu::kImportPage}},
       {"the game, its code page refused", Host::Game, {0x457000}},
   };
@@ -445,6 +446,10 @@ TEST_F(PatchDll, WritesNothingWhereItDoesNotFit) {
     EXPECT_TRUE(p->flushes.empty());
     EXPECT_TRUE(p->pinned.empty());
     EXPECT_EQ(Global(*p, symbols_.host_window_proc), 0u);
+    // Where the program is not the build, no protection is even tried.
+    if (c.refuse.empty()) {
+      EXPECT_TRUE(p->protects.empty());
+    }
     // The refused change was tried and nothing else was left changed.
     for (const Process::Protect& change : p->protects)
       if (change.ok && change.protection == emu::kPageExecuteReadWrite) {

@@ -82,6 +82,10 @@ Process::Process(Host host, std::filesystem::path settings_dir, std::set<std::st
       MapGame(kGameBase, 0x4B0000);
       machine.Map(0x4B0000, kGameEnd - 0x4B0000, kPageReadWrite, kMemPrivate, 0x4B0000);
       break;
+    case Host::OtherBuild:
+      MapGame(kGameBase, kGameEnd);
+      machine.Write32(kWindowProcRow, kHostWindowProc + 0x1230);
+      break;
     case Host::Unmapped:
     case Host::Private:
     case Host::OtherModule:

@@ -34,6 +34,7 @@ enum class Host {
   Private,      // another program, the rows in committed heap memory
   OtherModule,  // the rows in a library's image, not the main program's
   ShortImage,   // another build: the image ends before the import slot
+  OtherBuild,   // another build: the image spans every row, row 6 holds another address
 };
 
 class Process {

@@ -72,7 +72,11 @@ class FakeMemory {
   std::vector<Range> flushes;
   std::vector<size_t> pins;  // calls made before each pin
 
-  PatchMemory Memory() { return {this, &Protect, &Copy, &Flush, &InMainImage}; }
+  // What the game keeps at row 6: this build's window procedure.
+  uint32_t window_proc_row = 0x454340;
+  std::vector<uintptr_t> reads;
+
+  PatchMemory Memory() { return {this, &Protect, &Copy, &Flush, &InMainImage, &Read32}; }
   static void Pin(void* context) { Self(context).pins.push_back(Self(context).calls.size()); }
 
  private:
@@ -111,6 +115,16 @@ class FakeMemory {
 
   static bool InMainImage(void* context, uintptr_t address, uint32_t) {
     return Self(context).outside_image.count(address) == 0;
+  }
+
+  static bool Read32(void* context, uintptr_t address, uint32_t* value) {
+    FakeMemory& m = Self(context);
+    m.reads.push_back(address);
+    // Only what the image check let through may be read.
+    EXPECT_FALSE(m.outside_image.count(address)) << std::hex << address;
+    EXPECT_EQ(address, 0x45733Eu);
+    *value = m.window_proc_row;
+    return true;
   }
 
   std::map<uintptr_t, uint32_t> protections_;
@@ -286,6 +300,24 @@ TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
     EXPECT_TRUE(memory.calls.empty());
+    EXPECT_TRUE(memory.pins.empty());
+    EXPECT_EQ(HostWindowProc, nullptr);
+  }
+}
+
+// Another build of the game: the rows lie in its image, but row 6 holds
+// something else, so nothing there is what the table expects.
+TEST_F(Installer, TouchesNothingInAnotherBuild) {
+  WriteSettings("[settings]\nwidth=800\nheight=600\n");
+  for (uint32_t other : {0u, 0x454341u, 0x40434500u, 0x10004560u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << other);
+    memory = FakeMemory();
+    memory.window_proc_row = other;
+    HostWindowProc = nullptr;
+    ApplyPatches(Environment());
+    EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
+    EXPECT_TRUE(memory.calls.empty());
+    EXPECT_TRUE(memory.flushes.empty());
     EXPECT_TRUE(memory.pins.empty());
     EXPECT_EQ(HostWindowProc, nullptr);
   }

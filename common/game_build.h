@@ -1,0 +1,36 @@
+// The one build of the game the kit fits: where its image lies, the six
+// places the patch library writes, and what the build keeps at the last of
+// them. The library checks the running game against it before it writes,
+// the launcher checks the game's file before it starts anything.
+#pragma once
+
+#include <cstdint>
+
+namespace game_build {
+
+constexpr uint32_t kImageBase = 0x400000;
+// The game's own window procedure; row 6 holds its address in this build.
+constexpr uint32_t kHostWindowProc = 0x454340;
+
+// What each row's 4 bytes are taken from.
+enum class PatchValue : uint8_t { Height, Width, ScaledScreenToClient, ScaledWindowProc };
+
+struct PatchSite {
+  uint32_t address;
+  uint32_t count;
+  PatchValue value;
+};
+
+// In the order they are written.
+constexpr PatchSite kPatchTable[] = {
+    {0x45749A, 4, PatchValue::Height},                // window height
+    {0x45749F, 4, PatchValue::Width},                 // window width
+    {0x457567, 4, PatchValue::Width},                 // window width, again
+    {0x45757D, 4, PatchValue::Height},                // window height, again
+    {0x4B9224, 4, PatchValue::ScaledScreenToClient},  // import slot of ScreenToClient
+    {0x45733E, 4, PatchValue::ScaledWindowProc},      // the window class's procedure
+};
+constexpr uint32_t kWindowProcRow = kPatchTable[5].address;
+constexpr uint32_t kScreenToClientSlot = kPatchTable[4].address;
+
+}  // namespace game_build

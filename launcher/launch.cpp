@@ -1,0 +1,304 @@
+#include "launch.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "command_line.h"
+#include "game_build.h"
+#include "settings_read.h"
+
+namespace {
+
+constexpr DWORD kLoadTimeoutMs = 60000;
+
+std::wstring SystemText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n ? std::wstring(buffer, n) : L"unknown error";
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.'))
+    text.pop_back();
+  return text;
+}
+
+Outcome Failed(const wchar_t* step) {
+  DWORD error = GetLastError();
+  return FailedOutcome(step, error, SystemText(error));
+}
+
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (!n) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  ~Handle() {
+    if (h) CloseHandle(h);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+// Opens and checks a program file. False with *error (a Windows error code)
+// when it cannot be opened.
+bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, DWORD* error) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.h) {
+    *error = GetLastError();
+    return false;
+  }
+  *facts = game_build::CheckFile([&](uint64_t offset, void* into, uint32_t size) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(file.h, into, size, &got, &at) && got == size;
+  });
+  return true;
+}
+
+// The one build among the programs in `folder`.
+bool FindGame(const std::wstring& folder, const std::wstring& self, std::wstring* game,
+              Outcome* outcome) {
+  std::vector<Candidate> candidates;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      // The pattern also matches short names: keep what really ends in .exe.
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() < 4 ||
+          _wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0 || IsKitProgram(name) ||
+          _wcsicmp(name.c_str(), self.c_str()) == 0)
+        continue;
+      Candidate candidate{name, {}};
+      DWORD error = 0;
+      if (!CheckProgram(folder + L"\\" + name, &candidate.facts, &error))
+        candidate.facts.check = game_build::FileCheck::Unreadable;
+      candidates.push_back(candidate);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  const int chosen = ChooseGame(folder, candidates, outcome);
+  if (chosen < 0) return false;
+  *game = folder + L"\\" + candidates[chosen].name;
+  return true;
+}
+
+// The game as created: terminated unless released, so that no refusal
+// leaves it behind, suspended or running.
+struct Game {
+  PROCESS_INFORMATION info = {};
+  bool released = false;
+  ~Game() {
+    if (!info.hProcess) return;
+    if (!released) {
+      TerminateProcess(info.hProcess, 1);
+      WaitForSingleObject(info.hProcess, 10000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+};
+
+// Loads the library into the suspended game from a thread of its own; the
+// game's main thread has not run any of the game's code yet. Returns the
+// module's base (its low 32 bits, all a 4-byte row can hold anyway), 0 when
+// the load failed.
+bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {
+  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) {
+    *outcome = Failed(L"reserve memory in the game");
+    return false;
+  }
+  bool ok = false;
+  if (!WriteProcessMemory(process, remote, library.c_str(), bytes, nullptr)) {
+    *outcome = Failed(L"write into the game's memory");
+  } else {
+    // kernel32 lies at the same address in every process of this bitness.
+    auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
+    if (!thread.h) {
+      *outcome = Failed(L"start a thread in the game");
+    } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
+      SetLastError(ERROR_TIMEOUT);
+      *outcome = Failed(L"load qv4_patch.dll into the game in time");
+    } else {
+      DWORD result = 0;
+      GetExitCodeThread(thread.h, &result);
+      *module = result;
+      ok = true;
+    }
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return ok;
+}
+
+bool ReadRow(HANDLE process, uint32_t address, uint32_t* value) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, reinterpret_cast<const void*>(uintptr_t{address}), value, 4,
+                           &got) &&
+         got == 4;
+}
+
+// True when `address` lies in the image loaded at `module`.
+bool InModule(HANDLE process, uint32_t address, uint32_t module) {
+  MEMORY_BASIC_INFORMATION info;
+  if (!VirtualQueryEx(process, reinterpret_cast<const void*>(uintptr_t{address}), &info,
+                      sizeof info))
+    return false;
+  return info.Type == MEM_IMAGE &&
+         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
+}
+
+// The size the library read: the game's qv4.ini, from the game's folder as
+// its current folder, by the library's own rule.
+void ExpectedSize(const std::wstring& game_folder, int32_t* width, int32_t* height) {
+  std::wstring before(MAX_PATH, L'\0');
+  before.resize(GetCurrentDirectoryW(static_cast<DWORD>(before.size()), before.data()));
+  SetCurrentDirectoryW(game_folder.c_str());
+  *width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
+  *height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
+  if (!before.empty()) SetCurrentDirectoryW(before.c_str());
+}
+
+// Reads the six rows back: empty when the patch took, else what differs.
+std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
+  std::wstring wrong;
+  for (const game_build::PatchSite& site : game_build::kPatchTable) {
+    uint32_t value = 0;
+    if (!ReadRow(process, site.address, &value)) return L"the game's memory cannot be read";
+    switch (site.value) {
+      case game_build::PatchValue::Width:
+      case game_build::PatchValue::Height: {
+        const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
+        if (static_cast<int32_t>(value) != want && wrong.empty())
+          wrong = L"the window size in the game is " + std::to_wstring(static_cast<int32_t>(value)) +
+                  L" where qv4.ini asks for " + std::to_wstring(want);
+        break;
+      }
+      case game_build::PatchValue::ScaledScreenToClient:
+      case game_build::PatchValue::ScaledWindowProc:
+        if (!InModule(process, value, module) && wrong.empty())
+          wrong = L"the game's mouse handling does not lead into qv4_patch.dll";
+        break;
+    }
+  }
+  return wrong;
+}
+
+LaunchResult Refused(Outcome outcome) { return {std::move(outcome), 0}; }
+
+}  // namespace
+
+LaunchResult Launch(const std::wstring& command_line) {
+  const std::wstring self = ProgramPath();
+  const std::wstring kit_folder = FolderOf(self);
+  const GameCommand command = SplitCommandLine(command_line);
+
+  std::wstring game;
+  Outcome outcome{};
+  if (command.game.empty()) {
+    if (!FindGame(kit_folder, NameOf(self), &game, &outcome)) return Refused(outcome);
+  } else {
+    game = FullPath(command.game);
+  }
+
+  game_build::FileFacts facts;
+  DWORD error = 0;
+  if (!CheckProgram(game, &facts, &error)) {
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+    return Refused(
+        GameMissingOutcome(game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error)));
+  }
+  if (facts.check != game_build::FileCheck::Build) return Refused(NotTheGameOutcome(game, facts));
+
+  // Only the copy beside the launcher, by its full path: never one found
+  // through the DLL search path.
+  const std::wstring library = kit_folder + L"\\qv4_patch.dll";
+  const DWORD attributes = GetFileAttributesW(library.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Refused(LibraryMissingOutcome(library));
+
+  const std::wstring game_folder = FolderOf(game);
+  std::wstring line = GameCommandLine(game, command.rest);
+  // What the launcher was started with (a shortcut's "Run: Maximized", its
+  // title) reaches the game; its standard handles do not, none is inherited.
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
+  startup.lpReserved = nullptr;
+  startup.cbReserved2 = 0;
+  startup.lpReserved2 = nullptr;
+
+  Game process;
+  if (!CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      game_folder.c_str(), &startup, &process.info)) {
+    error = GetLastError();
+    process.info = {};
+    return Refused(StartRefusedOutcome(game, error, SystemText(error)));
+  }
+
+  uint32_t module = 0;
+  if (!LoadInto(process.info.hProcess, library, &module, &outcome)) return Refused(outcome);
+  // A game whose own DLLs are missing ends in the loader, before any of its code.
+  DWORD ended = 0;
+  if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0 &&
+      GetExitCodeProcess(process.info.hProcess, &ended))
+    return Refused(FailedOutcome(L"prepare the game: it ended while Windows loaded it", ended,
+                                 SystemText(ended)));
+  if (!module) return Refused(LibraryNotLoadedOutcome(library, game));
+
+  int32_t width = 0, height = 0;
+  ExpectedSize(game_folder, &width, &height);
+  const std::wstring wrong = CheckRows(process.info.hProcess, module, width, height);
+  if (!wrong.empty()) return Refused(PatchNotTakenOutcome(library, wrong));
+
+  if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))
+    return Refused(Failed(L"start the game's main thread"));
+  process.released = true;
+  WaitForSingleObject(process.info.hProcess, INFINITE);
+  LaunchResult result;
+  GetExitCodeProcess(process.info.hProcess, &result.exit_code);
+  return result;
+}

@@ -1,0 +1,55 @@
+// What the launcher can end with other than the game's own exit code: each
+// refusal has a code of its own and a message that says what to do.
+#pragma once
+
+#include "game_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Refusal : int {
+  NoGame = 101,            // no argument, and no game in the launcher's folder
+  SeveralGames = 102,      // no argument, and more than one
+  GameMissing = 103,       // the game's file is not there or cannot be read
+  NotX86Program = 104,     // not a 32-bit x86 Windows program
+  NotTheBuild = 105,       // a program, but not the build the library fits
+  LibraryMissing = 106,    // no qv4_patch.dll beside the launcher
+  LibraryNotLoaded = 107,  // the game did not load it
+  PatchNotTaken = 108,     // loaded, but the game's rows do not show the patch
+  StartRefused = 109,      // Windows did not start the game
+  Failed = 110,            // anything else on the way; the game was not left running
+};
+
+struct Outcome {
+  Refusal refusal;
+  std::wstring message;
+};
+
+// One program looked at in the launcher's folder.
+struct Candidate {
+  std::wstring name;
+  game_build::FileFacts facts;
+};
+
+// Why a file is not the game, in a few words ("not a program", ...).
+std::wstring DescribeCheck(const game_build::FileFacts& facts);
+
+Outcome GameMissingOutcome(const std::wstring& path, const std::wstring& reason);
+// For a file that is not the build: NotX86Program or NotTheBuild.
+Outcome NotTheGameOutcome(const std::wstring& path, const game_build::FileFacts& facts);
+// Picks the one build among the programs of `folder`, or says why not.
+// Returns the index into `candidates`, or -1 with *outcome set.
+int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
+               Outcome* outcome);
+Outcome LibraryMissingOutcome(const std::wstring& library);
+Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game);
+// `what` says which rows disagree.
+Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what);
+// `error` is the Windows error code of the refused start, `text` its
+// description by the system.
+Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text);
+Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text);
+
+// The kit's own programs, passed over when looking for the game.
+bool IsKitProgram(const std::wstring& name);
