@@ -301,21 +301,30 @@ TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// A player's map: the 26 letters, the 10 digits and F1 to F4, each remapped.
-std::string FortyKeys() {
-  std::vector<int> codes;
-  for (int k = 'A'; k <= 'Z'; ++k) codes.push_back(k);
-  for (int k = '0'; k <= '9'; ++k) codes.push_back(k);
-  for (int k = VK_F1; k <= VK_F4; ++k) codes.push_back(k);
+// A player's keys: the 26 letters, the 10 digits and F1 to F4; each acts as
+// the one after it.
+std::vector<WORD> PlayerKeys() {
+  std::vector<WORD> codes;
+  for (WORD k = 'A'; k <= 'Z'; ++k) codes.push_back(k);
+  for (WORD k = '0'; k <= '9'; ++k) codes.push_back(k);
+  for (WORD k = VK_F1; k <= VK_F4; ++k) codes.push_back(k);
+  return codes;
+}
+WORD TargetOf(size_t i) {
+  const std::vector<WORD> codes = PlayerKeys();
+  return codes[(i + 1) % codes.size()];
+}
+// The first `count` of them remapped.
+std::string PlayerMap(size_t count) {
+  const std::vector<WORD> codes = PlayerKeys();
   std::string ini = "[Controls]\r\n";
-  for (size_t i = 0; i < codes.size(); ++i)
-    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(codes[(i + 1) % codes.size()]) +
-           "\r\n";
+  for (size_t i = 0; i < count; ++i)
+    ini += "Key" + std::to_string(codes[i]) + "=" + std::to_string(TargetOf(i)) + "\r\n";
   return ini;
 }
 
 TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarWithFortyKeysAndAfterClear) {
-  Start(FortyKeys());
+  Start(PlayerMap(40));
   ASSERT_EQ(RowCount(), 41);
   auto check = [&](bool vertical) {
     const LONG style = GetWindowLongA(List(), GWL_STYLE);
@@ -344,6 +353,71 @@ TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarWithFortyKeysAndAfterClea
     SCOPED_TRACE("after Clear");
     check(false);
   }
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The bar comes and goes while the window shows, from rows that captures
+// add and remove: no resize of the window tells the list to split again.
+TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarAsKeysAddAndRemoveRows) {
+  const size_t startKeys = 10;
+  Start(PlayerMap(startKeys));
+  const int perPage = static_cast<int>(SendMessageA(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(perPage, static_cast<int>(startKeys) + 1);
+  ASSERT_LT(perPage, 40) << "forty keys must run past the bottom";
+  RECT start;
+  GetClientRect(List(), &start);
+  int barShown = 0, barGone = 0;
+  bool lastBar = false;
+  auto check = [&](const char* what, size_t key) {
+    SCOPED_TRACE(std::string(what) + " of key " + std::to_string(PlayerKeys()[key]));
+    const int rows = RowCount();
+    ASSERT_EQ(rows, Form1->ListView1->Count());
+    const LONG style = GetWindowLongA(List(), GWL_STYLE);
+    const bool bar = (style & WS_VSCROLL) != 0;
+    EXPECT_EQ(bar, rows > perPage) << rows << " rows";
+    EXPECT_EQ(style & WS_HSCROLL, 0) << "a horizontal scroll bar";
+    RECT lc;
+    GetClientRect(List(), &lc);
+    EXPECT_EQ(lc.right, start.right - (bar ? GetSystemMetrics(SM_CXVSCROLL) : 0));
+    EXPECT_EQ(lc.bottom, start.bottom);
+    const int w0 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 0, 0));
+    const int w1 = static_cast<int>(SendMessageA(List(), LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_EQ(w0, lc.right / 2);
+    EXPECT_EQ(w0 + w1, lc.right);
+    // The working row is selected and wholly in view.
+    ExpectSelectionOnWorkingRow();
+    const RECT row = RowRect(SelectedRow());
+    EXPECT_GE(row.top, 0);
+    EXPECT_LE(row.bottom, lc.bottom);
+    barShown += bar && !lastBar;
+    barGone += !bar && lastBar;
+    lastBar = bar;
+  };
+  check("start", 0);
+  ASSERT_FALSE(lastBar);
+
+  // Remapped by hand, one key after another, up to forty.
+  for (size_t i = startKeys; i < 40; ++i) {
+    Tap(PlayerKeys()[i]);
+    check("capture", i);
+    Tap(TargetOf(i));
+    check("remap", i);
+    if (HasFailure()) break;
+  }
+  ASSERT_EQ(RowCount(), 41);
+  EXPECT_EQ(KeyMap[VK_F4], 'A');
+  EXPECT_EQ(barShown, 1);
+
+  // Then removed again, the last first, each by pressing it twice.
+  for (size_t i = 40; i-- > startKeys;) {
+    Tap(PlayerKeys()[i]);
+    check("capture", i);
+    Tap(PlayerKeys()[i]);
+    check("removal", i);
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(RowCount(), static_cast<int>(startKeys) + 1);
+  EXPECT_EQ(barGone, 1);
   EXPECT_TRUE(boxes.empty());
 }
 
