@@ -61,8 +61,8 @@ FileFacts CheckFile(const ReadAt& read) {
   auto holding = [&](uint32_t address, uint32_t size) -> const Section* {
     const uint64_t rva = address - kImageBase;
     for (uint16_t i = 0; i < count; ++i)
-      if (rva >= sections[i].address && rva + size <= uint64_t{sections[i].address} +
-                                                           sections[i].extent)
+      if (rva >= sections[i].address &&
+          rva + size <= uint64_t{sections[i].address} + sections[i].extent)
         return &sections[i];
     return nullptr;
   };

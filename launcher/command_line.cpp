@@ -14,10 +14,8 @@ size_t SkipProgramName(std::wstring_view raw) {
   size_t at = 0;
   bool quoted = false;
   for (; at < raw.size(); ++at) {
-    if (raw[at] == L'"')
-      quoted = !quoted;
-    else if (Blank(raw[at]) && !quoted)
-      break;
+    if (raw[at] == L'"') quoted = !quoted;
+    else if (Blank(raw[at]) && !quoted) break;
   }
   return at;
 }

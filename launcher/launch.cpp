@@ -210,8 +210,9 @@ std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t h
       case game_build::PatchValue::Height: {
         const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
         if (static_cast<int32_t>(value) != want && wrong.empty())
-          wrong = L"the window size in the game is " + std::to_wstring(static_cast<int32_t>(value)) +
-                  L" where qv4.ini asks for " + std::to_wstring(want);
+          wrong = L"the window size in the game is " +
+                  std::to_wstring(static_cast<int32_t>(value)) + L" where qv4.ini asks for " +
+                  std::to_wstring(want);
         break;
       }
       case game_build::PatchValue::ScaledScreenToClient:
@@ -246,8 +247,8 @@ LaunchResult Launch(const std::wstring& command_line) {
   if (!CheckProgram(game, &facts, &error)) {
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
-    return Refused(
-        GameMissingOutcome(game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error)));
+    return Refused(GameMissingOutcome(
+        game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error)));
   }
   if (facts.check != game_build::FileCheck::Build) return Refused(NotTheGameOutcome(game, facts));
 

@@ -68,8 +68,8 @@ Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
                                         DescribeCheck(facts) +
                                         L". Give the launcher the game's program."};
   return {Refusal::NotTheBuild, path + L" is not the build of the game that qv4_patch.dll fits: " +
-                                    L"it is " + DescribeCheck(facts) +
-                                    L". Nothing was started." + kDirectStart};
+                                    L"it is " + DescribeCheck(facts) + L". Nothing was started." +
+                                    kDirectStart};
 }
 
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
@@ -142,10 +142,9 @@ Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std:
 }
 
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {
-  return {Refusal::Failed, L"The launcher could not " + step + L" (error " +
-                               std::to_wstring(error) + L": " + text +
-                               L"). The game was stopped; nothing of it is left running." +
-                               kDirectStart};
+  return {Refusal::Failed,
+          L"The launcher could not " + step + L" (error " + std::to_wstring(error) + L": " + text +
+              L"). The game was stopped; nothing of it is left running." + kDirectStart};
 }
 
 bool IsKitProgram(const std::wstring& name) {

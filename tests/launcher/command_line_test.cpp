@@ -19,8 +19,8 @@ TEST(CommandLine, TakesTheGameAndKeepsTheRestAsWritten) {
       {L"\"C:\\Games\\QV4\\QV4Launcher.exe\" \"C:\\Steam\\common\\QV4\\qv4.exe\" -window -nosound",
        L"C:\\Steam\\common\\QV4\\qv4.exe", L"-window -nosound"},
       // Quotes and spaces in the game's arguments survive untouched.
-      {L"L.exe game.exe \"two words\" \"a \\\"quote\\\"\" tail\\\\ \"\"",
-       L"game.exe", L"\"two words\" \"a \\\"quote\\\"\" tail\\\\ \"\""},
+      {L"L.exe game.exe \"two words\" \"a \\\"quote\\\"\" tail\\\\ \"\"", L"game.exe",
+       L"\"two words\" \"a \\\"quote\\\"\" tail\\\\ \"\""},
       {L"L.exe\tgame.exe\t\t-a  -b\t", L"game.exe", L"-a  -b\t"},
       // A quote that opens within the name.
       {L"L.exe \"C:\\My Games\"\\qv4.exe -x", L"C:\\My Games\\qv4.exe", L"-x"},

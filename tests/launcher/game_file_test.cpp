@@ -70,8 +70,8 @@ TEST(GameFile, TellsTheBuildFromEveryOtherFile) {
   }
   {
     PeImage gap = Game();
-    gap.sections = {{0x1000, 0x56000, 0x56000}, {0x57400, 0x20000, 0x20000},
-                    {0xB9000, 0x1000, 0x1000}};
+    gap.sections = {
+        {0x1000, 0x56000, 0x56000}, {0x57400, 0x20000, 0x20000}, {0xB9000, 0x1000, 0x1000}};
     cases.push_back({"rows 1 and 2 between sections", gap, FileCheck::RowsOutside});
   }
   {

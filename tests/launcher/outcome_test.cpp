@@ -34,9 +34,10 @@ TEST(Outcome, ChoosesTheOneBuildAmongThePrograms) {
   ASSERT_EQ(ChooseGame(folder, folder_files, &outcome), -1);
   EXPECT_EQ(outcome.refusal, Refusal::NoGame);
   // It names the folder and what it found there, and why each is not the game.
-  for (const wchar_t* part : {L"C:\\Games\\QV4", L"setup.exe (not a Windows program)",
-                              L"qv4_64.exe (a program for another processor (machine 0x8664))",
-                              L"old.exe (another build of the game", L"locked.exe (cannot be read)"})
+  for (const wchar_t* part :
+       {L"C:\\Games\\QV4", L"setup.exe (not a Windows program)",
+        L"qv4_64.exe (a program for another processor (machine 0x8664))",
+        L"old.exe (another build of the game", L"locked.exe (cannot be read)"})
     EXPECT_TRUE(Has(outcome.message, part)) << part;
 
   ASSERT_EQ(ChooseGame(folder, {}, &outcome), -1);
@@ -75,7 +76,8 @@ TEST(Outcome, NotTheGameSaysWhichCheckFailed) {
 }
 
 TEST(Outcome, StartRefusedSaysWhatToDo) {
-  const Outcome elevation = StartRefusedOutcome(L"C:\\qv4.exe", 740, L"The requested operation requires elevation");
+  const Outcome elevation =
+      StartRefusedOutcome(L"C:\\qv4.exe", 740, L"The requested operation requires elevation");
   EXPECT_EQ(elevation.refusal, Refusal::StartRefused);
   EXPECT_TRUE(Has(elevation.message, L"error 740"));
   EXPECT_TRUE(Has(elevation.message, L"Run as administrator"));
@@ -93,10 +95,11 @@ TEST(Outcome, TheKitsOwnProgramsArePassedOver) {
 
 // Distinct codes, clear of the small ones games and scripts use.
 TEST(Outcome, EveryRefusalHasACodeOfItsOwn) {
-  const Refusal all[] = {Refusal::NoGame,         Refusal::SeveralGames,     Refusal::GameMissing,
-                         Refusal::NotX86Program,  Refusal::NotTheBuild,      Refusal::LibraryMissing,
-                         Refusal::LibraryNotLoaded, Refusal::PatchNotTaken,  Refusal::StartRefused,
-                         Refusal::Failed};
+  const Refusal all[] = {Refusal::NoGame,           Refusal::SeveralGames,
+                         Refusal::GameMissing,      Refusal::NotX86Program,
+                         Refusal::NotTheBuild,      Refusal::LibraryMissing,
+                         Refusal::LibraryNotLoaded, Refusal::PatchNotTaken,
+                         Refusal::StartRefused,     Refusal::Failed};
   for (size_t i = 0; i < std::size(all); ++i) {
     EXPECT_GT(static_cast<int>(all[i]), 100);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(static_cast<int>(all[i]), static_cast<int>(all[j]));

@@ -52,7 +52,8 @@ struct PeImage {
       Put32(&file, entry + 20, raw);
       file.resize(raw + sections[i].raw_size, '\0');
       const uint64_t row = 0x45733E - image_base;
-      if (row >= sections[i].address && row + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
+      if (row >= sections[i].address &&
+          row + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
         Put32(&file, raw + static_cast<uint32_t>(row - sections[i].address), window_proc_row);
       raw += sections[i].raw_size;
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Resource checks of QV4Controls.exe: the version resource, the icon
+"""Resource checks of the kit's programs: the version resource, the icon
 MAINICON and the application manifest.
 
-Usage: check_resources.py EXE [--windres TOOL]
+Usage: check_resources.py EXE [--description TEXT] [--windres TOOL]
 
 windres copies the program's resources into a .res file, whose plain
 layout this script reads. Prints one line per check; exits 1 when any fails.
@@ -81,6 +81,7 @@ def version_strings(data):
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("exe")
+    p.add_argument("--description", default="QV4 Controls")
     p.add_argument("--windres", action="append")
     a = p.parse_args()
 
@@ -117,8 +118,14 @@ def main():
         check(key == "VS_VERSION_INFO" and signature == 0xFEEF04BD, "version resource readable")
         numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
         check(numbers == (1, 1, 0, 0), "file version 1,1,0,0", f"found {numbers}")
-        check(strings.get("FileDescription") == "QV4 Controls", 'FileDescription "QV4 Controls"',
-              f"found {strings.get('FileDescription')!r}")
+        check(strings.get("FileDescription") == a.description,
+              f'FileDescription "{a.description}"', f"found {strings.get('FileDescription')!r}")
+        # Without a requested execution level Windows guesses an installer from
+        # these words and asks for elevation.
+        names = [os.path.basename(a.exe)] + list(strings.values())
+        words = [w for w in ("setup", "install", "update", "patch")
+                 if any(w in n.lower() for n in names)]
+        check(not words, "no installer words in its names", f"found {words}")
         check(strings.get("FileVersion") == "1.1.0.0", 'FileVersion "1.1.0.0"',
               f"found {strings.get('FileVersion')!r}")
 

@@ -1,0 +1,380 @@
+// The launcher on the real system: stand-in games that never load the
+// library themselves, started every way a player starts the game, and every
+// refusal with its code, its box, its line on standard error, no game
+// process left and none of the game's code run.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../launcher/pe_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Built beside this test (see CMakeLists.txt).
+std::wstring Built(const char* unix_path) {
+  std::wstring path = L"Z:";
+  for (const char* c = unix_path; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  return path;
+}
+const std::wstring kLauncher = Built(QV4_LAUNCHER);
+const std::wstring kLibrary = Built(QV4_PATCH_DLL);
+const std::wstring kGame = Built(QV4_STAND_IN);
+const std::wstring kOtherBuild = Built(QV4_OTHER_BUILD);
+const std::wstring kOtherProgram = Built(QV4_OTHER_PROGRAM);
+const std::wstring kNullLibrary = Built(QV4_NULL_LIBRARY);
+
+// The names the stand-ins run under; none may be left after a refusal.
+const wchar_t* const kGameNames[] = {L"qv4game.exe", L"oldbuild.exe", L"qv4 copy.exe",
+                                     L"QV4Controls.exe"};
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+std::wstring Widen(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::wstring> GameProcesses() {
+  std::vector<std::wstring> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry))
+    for (const wchar_t* name : kGameNames)
+      if (Lower(entry.szExeFile) == Lower(name)) found.push_back(entry.szExeFile);
+  CloseHandle(snapshot);
+  return found;
+}
+
+struct Box {
+  HWND window = nullptr;
+  DWORD process = 0;
+  std::wstring title, text;
+};
+
+BOOL CALLBACK CollectText(HWND child, LPARAM into) {
+  wchar_t name[64] = {}, text[4096] = {};
+  GetClassNameW(child, name, 64);
+  if (Lower(name) == L"static" && GetWindowTextW(child, text, 4096))
+    *reinterpret_cast<std::wstring*>(into) += text;
+  return TRUE;
+}
+
+BOOL CALLBACK FindBox(HWND window, LPARAM into) {
+  Box* box = reinterpret_cast<Box*>(into);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {}, title[256] = {};
+  GetClassNameW(window, name, 64);
+  if (owner != box->process || std::wstring(name) != L"#32770" || !IsWindowVisible(window))
+    return TRUE;
+  GetWindowTextW(window, title, 256);
+  box->window = window;
+  box->title = title;
+  EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&box->text));
+  return FALSE;
+}
+
+struct LaunchRun {
+  DWORD exit_code = 0;
+  bool box_shown = false;
+  std::wstring box_title, box_text;
+  std::vector<std::wstring> games_at_box;  // game processes while the box showed
+  std::wstring standard_error;
+};
+
+// The launcher as a player or Steam starts it: `line` is its whole command
+// line, `folder` its current folder. A box is read and answered with OK.
+LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::path& folder,
+          const std::map<std::wstring, std::wstring>& environment, const fs::path& error_file) {
+  for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), value.c_str());
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWMAXIMIZED;  // a shortcut's "Run: Maximized"
+  startup.hStdError = error;
+  PROCESS_INFORMATION info = {};
+  std::wstring mutable_line = line;
+  LaunchRun run;
+  BOOL started = CreateProcessW(launcher.wstring().c_str(), mutable_line.data(), nullptr, nullptr, TRUE, 0,
+                                nullptr, folder.wstring().c_str(), &startup, &info);
+  CloseHandle(error);
+  for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), nullptr);
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) return run;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
+    Box box;
+    box.process = info.dwProcessId;
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box.window && !run.box_shown && !box.text.empty()) {
+      run.box_shown = true;
+      run.box_title = box.title;
+      run.box_text = box.text;
+      run.games_at_box = GameProcesses();
+      PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the launcher did not end";
+      TerminateProcess(info.hProcess, 1);
+      break;
+    }
+  }
+  GetExitCodeProcess(info.hProcess, &run.exit_code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  run.standard_error = Widen(ReadFile(error_file));
+  return run;
+}
+
+std::map<std::string, std::wstring> ReadRecord(const fs::path& file) {
+  std::map<std::string, std::wstring> record;
+  std::istringstream in(ReadFile(file));
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) record[line.substr(0, eq)] = Widen(line.substr(eq + 1));
+  }
+  return record;
+}
+
+// A player's qv4.ini: the editor's 40 keys, and the size when given.
+std::string PlayerSettings(const char* settings) {
+  std::string text = "[Controls]\r\n";
+  for (int i = 0; i < 40; ++i)
+    text += "Key" + std::to_string(65 + i % 26 + (i / 26) * 47) + "=" + std::to_string(66 + i) +
+            "\r\n";
+  return text + "\r\n" + settings;
+}
+
+class Launch : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = fs::path(temp) / ("qv4 launch " + std::to_string(GetCurrentProcessId()) + "-" +
+                              testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    record_ = root_ / "record.txt";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  static void Copy(const std::wstring& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  }
+  static void Write(const fs::path& to, const std::string& text) {
+    fs::create_directories(to.parent_path());
+    std::ofstream(to, std::ios::binary) << text;
+  }
+  // The launcher with the library beside it.
+  fs::path Kit(const fs::path& folder) {
+    Copy(kLauncher, folder / "QV4Launcher.exe");
+    Copy(kLibrary, folder / "qv4_patch.dll");
+    return folder / "QV4Launcher.exe";
+  }
+  LaunchRun Go(const fs::path& launcher, const std::wstring& arguments, const fs::path& folder,
+         int game_exit = 0) {
+    std::wstring line = L"\"" + launcher.wstring() + L"\"";
+    if (!arguments.empty()) line += L" " + arguments;
+    return Start(launcher, line, folder,
+                 {{L"QV4_GAME_RECORD", record_.wstring()},
+                  {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
+                  {L"QV4_GAME_PROBE", L"probe value with spaces"}},
+                 root_ / "stderr.txt");
+  }
+
+  fs::path root_, record_;
+};
+
+// The game ran patched: the sizes and the routines were in its rows before
+// its own main read them.
+void ExpectPatched(const std::map<std::string, std::wstring>& record, int width, int height,
+                   const fs::path& library) {
+  std::wistringstream rows(record.at("rows"));
+  uint32_t row[4] = {};
+  rows >> row[0] >> row[1] >> row[2] >> row[3];
+  EXPECT_EQ(row[0], static_cast<uint32_t>(height));
+  EXPECT_EQ(row[1], static_cast<uint32_t>(width));
+  EXPECT_EQ(row[2], static_cast<uint32_t>(width));
+  EXPECT_EQ(row[3], static_cast<uint32_t>(height));
+  EXPECT_EQ(Lower(record.at("row5")), Lower(library.wstring()));
+  EXPECT_EQ(Lower(record.at("row6")), Lower(library.wstring()));
+}
+
+TEST_F(Launch, StartsTheGameByPathPatchedWithItsArgumentsFolderAndExitCode) {
+  const fs::path kit = root_ / "Launcher Kit";
+  const fs::path launcher = Kit(kit);
+  const fs::path games = root_ / "Games" / "QV4 Gold (x86)";
+  Copy(kGame, games / "qv4game.exe");
+  Write(games / "qv4.ini", PlayerSettings("[settings]\r\nwidth=1280\r\nheight=960\r\n"));
+  const fs::path elsewhere = root_ / "Elsewhere";
+  fs::create_directories(elsewhere);
+  const std::wstring arguments = L"-window \"two words\" \"a \\\"quote\\\"\" tail\\\\";
+
+  struct Case {
+    const char* name;
+    std::wstring game;  // as given on the command line
+    int exit_code;
+  };
+  const Case cases[] = {
+      // A shortcut's target, relative to the launcher's current folder.
+      {"relative path", L"\"..\\Games\\QV4 Gold (x86)\\qv4game.exe\"", 42},
+      // Steam's %command%: the full path, quoted.
+      {"Steam", L"\"" + (games / "qv4game.exe").wstring() + L"\"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(record_);
+    const LaunchRun run = Go(launcher, c.game + L" " + arguments, elsewhere, c.exit_code);
+    EXPECT_FALSE(run.box_shown) << std::string(run.box_text.begin(), run.box_text.end());
+    EXPECT_EQ(run.exit_code, static_cast<DWORD>(c.exit_code));
+    ASSERT_TRUE(fs::exists(record_));
+    const auto record = ReadRecord(record_);
+    ExpectPatched(record, 1280, 960, kit / "qv4_patch.dll");
+    EXPECT_EQ(Lower(record.at("cwd")), Lower(games.wstring()));
+    EXPECT_EQ(record.at("cmdline"), L"\"" + (games / "qv4game.exe").wstring() + L"\" " + arguments);
+    EXPECT_EQ(record.at("arg1"), L"-window");
+    EXPECT_EQ(record.at("arg2"), L"two words");
+    EXPECT_EQ(record.at("arg3"), L"a \"quote\"");
+    EXPECT_EQ(record.at("arg4"), L"tail\\\\");
+    EXPECT_EQ(record.count("arg5"), 0u);
+    EXPECT_EQ(record.at("probe"), L"probe value with spaces");
+    EXPECT_EQ(record.at("show"), std::to_wstring(SW_SHOWMAXIMIZED));
+  }
+}
+
+TEST_F(Launch, DoubleClickedFindsTheOneBuildAmongDecoys) {
+  const fs::path folder = root_ / "Program Files (x86)" / "QV4";
+  const fs::path launcher = Kit(folder);
+  Copy(kGame, folder / "qv4game.exe");
+  // The kit's own name on a copy of the game: passed over by name.
+  Copy(kGame, folder / "QV4Controls.exe");
+  Write(folder / "setup.exe", "This is a text file that someone named setup.exe\r\n");
+  Copy(kOtherProgram, folder / "other.exe");
+  Copy(kOtherBuild, folder / "oldbuild.exe");
+  PeImage other_bitness;
+  other_bitness.machine = sizeof(void*) == 8 ? 0x014C : 0x8664;
+  other_bitness.pe32_plus = sizeof(void*) == 4;
+  other_bitness.characteristics = 0x0022;
+  Write(folder / "qv4 other bitness.exe", other_bitness.Bytes());
+  Write(folder / "qv4.ini", PlayerSettings(""));
+
+  // Explorer starts it in its own folder; a shortcut may start it elsewhere.
+  for (const fs::path& from : {folder, root_}) {
+    fs::remove(record_);
+    const LaunchRun run = Go(launcher, L"", from, 7);
+    EXPECT_FALSE(run.box_shown) << std::string(run.box_text.begin(), run.box_text.end());
+    EXPECT_EQ(run.exit_code, 7u);
+    ASSERT_TRUE(fs::exists(record_));
+    const auto record = ReadRecord(record_);
+    ExpectPatched(record, 1024, 768, folder / "qv4_patch.dll");
+    EXPECT_EQ(Lower(record.at("cwd")), Lower(folder.wstring()));
+    EXPECT_EQ(record.at("cmdline"), L"\"" + (folder / "qv4game.exe").wstring() + L"\"");
+  }
+}
+
+TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
+  struct Case {
+    const char* name;
+    void (*setup)(const fs::path& kit, const fs::path& games);
+    std::wstring game;  // relative to `games`; empty: no argument
+    DWORD code;
+    std::vector<std::wstring> says;
+  };
+
+  const Case cases[] = {
+      {"the game's file missing", [](const fs::path&, const fs::path&) {}, L"nothere.exe", 103,
+       {L"nothere.exe does not exist"}},
+      {"a text file", [](const fs::path&, const fs::path& games) {
+         Write(games / "setup.exe", "not a program\r\n");
+       }, L"setup.exe", 104, {L"not a 32-bit x86 Windows program", L"not a Windows program"}},
+      {"another build", [](const fs::path&, const fs::path& games) {
+         Copy(kOtherBuild, games / "oldbuild.exe");
+       }, L"oldbuild.exe", 105,
+       {L"not the build", L"another build of the game", L"started directly"}},
+      {"another program", [](const fs::path&, const fs::path& games) {
+         Copy(kOtherProgram, games / "qv4game.exe");
+       }, L"qv4game.exe", 105, {L"its image lies at"}},
+      {"the library missing", [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         fs::remove(kit / "qv4_patch.dll");
+       }, L"qv4game.exe", 106, {L"qv4_patch.dll is missing"}},
+      {"the library not loadable", [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Write(kit / "qv4_patch.dll", "MZ but nothing more");
+       }, L"qv4game.exe", 107, {L"could not load"}},
+      {"a wrong library under that name", [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Copy(kNullLibrary, kit / "qv4_patch.dll");
+       }, L"qv4game.exe", 108, {L"the patch did not take", L"the window size in the game is 480"}},
+      {"no game in the folder", [](const fs::path& kit, const fs::path&) {
+         Write(kit / "setup.exe", "not a program\r\n");
+         Copy(kOtherBuild, kit / "oldbuild.exe");
+       }, L"", 101, {L"There is no game in", L"setup.exe (not a Windows program)",
+                     L"oldbuild.exe (another build of the game"}},
+      {"two builds in the folder", [](const fs::path& kit, const fs::path&) {
+         Copy(kGame, kit / "qv4game.exe");
+         Copy(kGame, kit / "qv4 copy.exe");
+       }, L"", 102, {L"several builds", L"qv4game.exe", L"qv4 copy.exe"}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path kit = root_ / c.name / "kit", games = root_ / c.name / "game folder";
+    const fs::path launcher = Kit(kit);
+    fs::create_directories(games);
+    c.setup(kit, games);
+    fs::remove(record_);
+    const std::wstring argument = c.game.empty() ? L"" : L"\"" + (games / c.game).wstring() + L"\"";
+    const LaunchRun run = Go(launcher, argument, root_);
+
+    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_TRUE(run.box_shown);
+    EXPECT_EQ(run.box_title, L"QV4 Launcher");
+    for (const std::wstring& part : c.says)
+      EXPECT_NE(run.box_text.find(part), std::wstring::npos)
+          << std::string(part.begin(), part.end()) << " in "
+          << std::string(run.box_text.begin(), run.box_text.end());
+    // The same words on standard error, in one line.
+    EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos);
+    EXPECT_TRUE(run.games_at_box.empty());
+    EXPECT_TRUE(GameProcesses().empty());
+    EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";
+  }
+}
+
+}  // namespace
