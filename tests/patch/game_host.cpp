@@ -3,7 +3,9 @@
 // patched places is played out on a real window.
 //
 // Usage: patch_game_host <width> <height>, the size that the qv4.ini in the
-// current folder should give (1024 768 when it gives none).
+// current folder should give (1024 768 when it gives none);
+//        patch_game_host other-build: the same image, but row 6 holds what
+// another build keeps there; nothing may change.
 #include "game_image.h"
 
 #include <cstdlib>
@@ -195,7 +197,21 @@ DWORD WINAPI Idle(void*) { return 0; }
 
 }  // namespace
 
+// Everything in place but row 6: the library loads and leaves it all as it was.
+int OtherBuild() {
+  if (!PrepareGameImage(GameWindowProc, kHostWindowProc + 0x10)) return 2;
+  const Snapshot before = Take();
+  HMODULE library = LoadPatchLibrary();
+  CHECK(library != nullptr);
+  CheckSame(Take(), before);
+  // Not pinned either: it unloads like any library.
+  if (library) CHECK(FreeLibrary(library));
+  CHECK(GetModuleHandleA("qv4_patch.dll") == nullptr);
+  return Finish("other build");
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "other-build")) return OtherBuild();
   if (argc != 3) {
     std::printf("usage: patch_game_host <width> <height>\n");
     return 2;

@@ -36,7 +36,8 @@ inline void Put32(uintptr_t at, uint32_t value) {
 }
 
 // False when the section does not span the places (no stand-in then).
-inline bool PrepareGameImage(WNDPROC game_window_proc) {
+// Another build keeps another value at row 6.
+inline bool PrepareGameImage(WNDPROC game_window_proc, uint32_t row6 = kHostWindowProc) {
   uintptr_t image = reinterpret_cast<uintptr_t>(GameImage);
   if (image > kCodePages || image + sizeof GameImage < kImportPage + 0x1000) {
     std::printf("game section at %p does not span 0x454000..0x4BA000\n", GameImage);
@@ -48,7 +49,7 @@ inline bool PrepareGameImage(WNDPROC game_window_proc) {
   Put32(kWidthRow, 640);
   Put32(kWidthRow2, 640);
   Put32(kHeightRow2, 480);
-  Put32(kWindowProcRow, kHostWindowProc);
+  Put32(kWindowProcRow, row6);
   Put32(kScreenToClientSlot, kScreenToClientJump);
   DWORD old;
   VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ,
