@@ -27,6 +27,19 @@ void ToStandardError(const std::wstring& text) {
   WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
+// user32 only when there is something to show: loading it (a display
+// connection under Wine) would cost every start that goes straight to the
+// game.
+void ShowBox(const std::wstring& text) {
+  using MessageBoxRoutine = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+  HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!user32) user32 = LoadLibraryW(L"user32.dll");
+  auto box = user32 ? reinterpret_cast<MessageBoxRoutine>(
+                          reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxW")))
+                    : nullptr;
+  if (box) box(nullptr, text.c_str(), L"QV4 Launcher", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -34,7 +47,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!result.refused) return static_cast<int>(result.exit_code);
   // The game is gone by now: the box never waits beside a suspended game.
   ToStandardError(result.refused->message);
-  MessageBoxW(nullptr, result.refused->message.c_str(), L"QV4 Launcher",
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  ShowBox(result.refused->message);
   return static_cast<int>(result.refused->refusal);
 }

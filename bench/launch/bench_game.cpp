@@ -1,6 +1,8 @@
 // The game for the launch benchmark, and the bare process beside it: each
 // writes the moment its main starts (the system-wide performance counter)
-// to the file named by QV4_BENCH_STAMP, and exits.
+// to the file named by QV4_BENCH_STAMP, and exits. The game, a windowed
+// program like the real one, has user32 loaded before its main; the bare
+// process has nothing but the runtime.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,5 +21,9 @@ int main() {
     std::fprintf(out, "%lld\n", static_cast<long long>(now.QuadPart));
     std::fclose(out);
   }
+#ifdef QV4_AT_GAME_BASE
+  return GetSystemMetrics(SM_CXSCREEN) < 0;
+#else
   return 0;
+#endif
 }
