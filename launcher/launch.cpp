@@ -277,7 +277,11 @@ LaunchResult Launch(const std::wstring& command_line) {
                       game_folder.c_str(), &startup, &process.info)) {
     error = GetLastError();
     process.info = {};
-    return Refused(StartRefusedOutcome(game, error, SystemText(error)));
+    std::wstring text = SystemText(error);
+    // Some of these texts name the program as %1.
+    for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
+      text.replace(at, 2, NameOf(game));
+    return Refused(StartRefusedOutcome(game, error, text));
   }
 
   uint32_t module = 0;

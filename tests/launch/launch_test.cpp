@@ -112,8 +112,10 @@ struct LaunchRun {
 // The launcher as a player or Steam starts it: `line` is its whole command
 // line, `folder` its current folder. A box is read and answered with OK.
 LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::path& folder,
-          const std::map<std::wstring, std::wstring>& environment, const fs::path& error_file) {
-  for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), value.c_str());
+                const std::map<std::wstring, std::wstring>& environment,
+                const fs::path& error_file) {
+  for (const auto& [name, value] : environment)
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -125,8 +127,8 @@ LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::pa
   PROCESS_INFORMATION info = {};
   std::wstring mutable_line = line;
   LaunchRun run;
-  BOOL started = CreateProcessW(launcher.wstring().c_str(), mutable_line.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, folder.wstring().c_str(), &startup, &info);
+  BOOL started = CreateProcessW(launcher.wstring().c_str(), mutable_line.data(), nullptr, nullptr,
+                                TRUE, 0, nullptr, folder.wstring().c_str(), &startup, &info);
   CloseHandle(error);
   for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), nullptr);
   EXPECT_TRUE(started) << GetLastError();
@@ -171,8 +173,8 @@ std::map<std::string, std::wstring> ReadRecord(const fs::path& file) {
 std::string PlayerSettings(const char* settings) {
   std::string text = "[Controls]\r\n";
   for (int i = 0; i < 40; ++i)
-    text += "Key" + std::to_string(65 + i % 26 + (i / 26) * 47) + "=" + std::to_string(66 + i) +
-            "\r\n";
+    text +=
+        "Key" + std::to_string(65 + i % 26 + (i / 26) * 47) + "=" + std::to_string(66 + i) + "\r\n";
   return text + "\r\n" + settings;
 }
 
@@ -207,7 +209,7 @@ class Launch : public testing::Test {
     return folder / "QV4Launcher.exe";
   }
   LaunchRun Go(const fs::path& launcher, const std::wstring& arguments, const fs::path& folder,
-         int game_exit = 0) {
+               int game_exit = 0) {
     std::wstring line = L"\"" + launcher.wstring() + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     return Start(launcher, line, folder,
@@ -317,39 +319,80 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
   };
 
   const Case cases[] = {
-      {"the game's file missing", [](const fs::path&, const fs::path&) {}, L"nothere.exe", 103,
+      {"the game's file missing",
+       [](const fs::path&, const fs::path&) {},
+       L"nothere.exe",
+       103,
        {L"nothere.exe does not exist"}},
-      {"a text file", [](const fs::path&, const fs::path& games) {
+      {"a text file",
+       [](const fs::path&, const fs::path& games) {
          Write(games / "setup.exe", "not a program\r\n");
-       }, L"setup.exe", 104, {L"not a 32-bit x86 Windows program", L"not a Windows program"}},
-      {"another build", [](const fs::path&, const fs::path& games) {
-         Copy(kOtherBuild, games / "oldbuild.exe");
-       }, L"oldbuild.exe", 105,
+       },
+       L"setup.exe",
+       104,
+       {L"not a 32-bit x86 Windows program", L"not a Windows program"}},
+      {"another build",
+       [](const fs::path&, const fs::path& games) { Copy(kOtherBuild, games / "oldbuild.exe"); },
+       L"oldbuild.exe",
+       105,
        {L"not the build", L"another build of the game", L"started directly"}},
-      {"another program", [](const fs::path&, const fs::path& games) {
-         Copy(kOtherProgram, games / "qv4game.exe");
-       }, L"qv4game.exe", 105, {L"its image lies at"}},
-      {"the library missing", [](const fs::path& kit, const fs::path& games) {
+      {"another program",
+       [](const fs::path&, const fs::path& games) { Copy(kOtherProgram, games / "qv4game.exe"); },
+       L"qv4game.exe",
+       105,
+       {L"its image lies at"}},
+      {"the library missing",
+       [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
          fs::remove(kit / "qv4_patch.dll");
-       }, L"qv4game.exe", 106, {L"qv4_patch.dll is missing"}},
-      {"the library not loadable", [](const fs::path& kit, const fs::path& games) {
+       },
+       L"qv4game.exe",
+       106,
+       {L"qv4_patch.dll is missing"}},
+      {"the library not loadable",
+       [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
          Write(kit / "qv4_patch.dll", "MZ but nothing more");
-       }, L"qv4game.exe", 107, {L"could not load"}},
-      {"a wrong library under that name", [](const fs::path& kit, const fs::path& games) {
+       },
+       L"qv4game.exe",
+       107,
+       {L"could not load"}},
+      {"a wrong library under that name",
+       [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
          Copy(kNullLibrary, kit / "qv4_patch.dll");
-       }, L"qv4game.exe", 108, {L"the patch did not take", L"the window size in the game is 480"}},
-      {"no game in the folder", [](const fs::path& kit, const fs::path&) {
+       },
+       L"qv4game.exe",
+       108,
+       {L"the patch did not take", L"the window size in the game is 480"}},
+      // Headers that pass the launcher's check, an image Windows will not map.
+      {"Windows refuses the program",
+       [](const fs::path&, const fs::path& games) {
+         std::string file = ReadFile(kGame);
+         const uint32_t pe = *reinterpret_cast<const uint32_t*>(&file[0x3C]);
+         PeImage::Put32(&file, pe + 24 + 56, 0x1000);  // SizeOfImage below its sections
+         Write(games / "qv4game.exe", file);
+       },
+       L"qv4game.exe",
+       109,
+       {L"Windows did not start", L"(error 193: ", L"qv4game.exe"}},
+      {"no game in the folder",
+       [](const fs::path& kit, const fs::path&) {
          Write(kit / "setup.exe", "not a program\r\n");
          Copy(kOtherBuild, kit / "oldbuild.exe");
-       }, L"", 101, {L"There is no game in", L"setup.exe (not a Windows program)",
-                     L"oldbuild.exe (another build of the game"}},
-      {"two builds in the folder", [](const fs::path& kit, const fs::path&) {
+       },
+       L"",
+       101,
+       {L"There is no game in", L"setup.exe (not a Windows program)",
+        L"oldbuild.exe (another build of the game"}},
+      {"two builds in the folder",
+       [](const fs::path& kit, const fs::path&) {
          Copy(kGame, kit / "qv4game.exe");
          Copy(kGame, kit / "qv4 copy.exe");
-       }, L"", 102, {L"several builds", L"qv4game.exe", L"qv4 copy.exe"}},
+       },
+       L"",
+       102,
+       {L"several builds", L"qv4game.exe", L"qv4 copy.exe"}},
   };
 
   for (const Case& c : cases) {

@@ -53,8 +53,8 @@ int main() {
   uint32_t rows[6] = {};
 #ifndef QV4_NOT_AT_GAME_BASE
   for (int i = 0; i < 6; ++i)
-    rows[i] = *reinterpret_cast<const volatile uint32_t*>(
-        uintptr_t{game_build::kPatchTable[i].address});
+    rows[i] =
+        *reinterpret_cast<const volatile uint32_t*>(uintptr_t{game_build::kPatchTable[i].address});
 #endif
   FILE* out = _wfopen(value, L"wb");
   if (!out) return 99;
