@@ -1,0 +1,93 @@
+#include "window_size.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Labels(const SizeOptions& offer) {
+  std::vector<std::string> labels;
+  for (const SizeOption& option : offer.options) labels.push_back(option.Label());
+  return labels;
+}
+
+TEST(WindowSizes, OfferTheStepsThatFitTheScreenAndMarkTheLargest) {
+  struct Case {
+    const char* screen;
+    WindowSize work, current;
+    std::vector<std::string> labels;
+    int selected;
+  };
+  const Case cases[] = {
+      {"1080p with a taskbar", {1920, 1040}, {1024, 768},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960  (largest that fits)"}, 2},
+      {"1080p, taskbar hidden", {1920, 1080}, {1024, 768},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080  (largest that fits)"},
+       2},
+      {"1440p", {2560, 1400}, {1280, 960},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080",
+        "1600 x 1200  (largest that fits)"},
+       3},
+      {"4K at 100%", {3840, 2110}, {1024, 768},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080", "1600 x 1200",
+        "1920 x 1440  (largest that fits)"},
+       2},
+      {"4K, taskbar hidden", {3840, 2160}, {2880, 2160},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080", "1600 x 1200",
+        "1920 x 1440", "2880 x 2160  (largest that fits)"},
+       7},
+      // A size set by hand that is none of the steps, or too large for this
+      // screen, is offered where it sorts and chosen.
+      {"a size of one's own", {1920, 1040}, {1152, 864},
+       {"640 x 480", "800 x 600", "1024 x 768", "1152 x 864  (set now)",
+        "1280 x 960  (largest that fits)"},
+       3},
+      {"set larger than the screen", {1366, 728}, {1600, 1200},
+       {"640 x 480", "800 x 600  (largest that fits)", "1600 x 1200  (set now)"}, 2},
+      // Even a screen smaller than the game gets the game's own size.
+      {"a screen smaller than the game", {600, 400}, {1024, 768},
+       {"640 x 480", "1024 x 768  (set now)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const SizeOptions offer = OfferSizes(c.work, c.current);
+    EXPECT_EQ(Labels(offer), c.labels);
+    EXPECT_EQ(offer.selected, c.selected);
+    EXPECT_EQ(offer.options[static_cast<size_t>(offer.selected)].size, c.current);
+  }
+}
+
+TEST(WindowSizes, WhatIsSetNowFollowsTheLibrarysDefaults) {
+  SettingsSize none;
+  EXPECT_TRUE(none.Unset());
+  EXPECT_EQ(none.Effective(), (WindowSize{1024, 768}));
+  SettingsSize width_only{true, false, 1280, 0};
+  EXPECT_FALSE(width_only.Unset());
+  EXPECT_EQ(width_only.Effective(), (WindowSize{1280, 768}));
+}
+
+TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
+  struct Case {
+    const char* name;
+    SettingsSize now;
+    WindowSize chosen;
+    bool width, height;
+  };
+  const Case cases[] = {
+      // The first start writes both, the default included: next time the
+      // window does not ask again.
+      {"first start, default kept", {}, {1024, 768}, true, true},
+      {"first start", {}, {1280, 960}, true, true},
+      {"same size", {true, true, 1280, 960}, {1280, 960}, false, false},
+      {"another size", {true, true, 1280, 960}, {1600, 1200}, true, true},
+      {"only the height differs", {true, true, 1280, 960}, {1280, 1024}, false, true},
+      {"width set, height by default", {true, false, 1024, 0}, {1024, 768}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SizeWrite write = WhatToWrite(c.now, c.chosen);
+    EXPECT_EQ(write.width, c.width);
+    EXPECT_EQ(write.height, c.height);
+  }
+}
+
+}  // namespace
