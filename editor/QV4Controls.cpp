@@ -7,7 +7,7 @@
 
 #include "Unit1.h"
 #include "key_map.h"
-#include "toolkit/win32/win32_backend.h"
+#include "win32/win32_backend.h"
 
 namespace {
 

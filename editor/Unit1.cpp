@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "errors.h"
+#include "key_codes.h"
 #include "key_map.h"
 #include "key_text.h"
-#include "toolkit/key_codes.h"
 
 namespace {
 const char* const kPressKeyBuiltIn = "<press a key>";

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "key_map.h"
-#include "toolkit/toolkit.h"
+#include "toolkit.h"
 
 // The list's state, one for the program.
 // The 0-based position of key k's row in the list, -1 when it has none.

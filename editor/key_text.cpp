@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/key_codes.h"
+#include "key_codes.h"
 
 namespace {
 

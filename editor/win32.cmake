@@ -1,11 +1,5 @@
-# The Win32 backend of the window layer and the program QV4Controls.exe.
+# The program QV4Controls.exe on the Win32 backend (toolkit/).
 # Included by editor/CMakeLists.txt in the Windows flavours.
-add_library(qv4_toolkit_win32 STATIC
-  toolkit/win32/win32_backend.cpp
-  toolkit/win32/dc_canvas.cpp
-)
-target_link_libraries(qv4_toolkit_win32 PUBLIC qv4_toolkit comctl32 gdi32 user32)
-
 add_executable(QV4Controls WIN32 QV4Controls.cpp res/QV4Controls.rc)
 target_link_libraries(QV4Controls PRIVATE qv4_editor_core qv4_toolkit_win32)
 # A GUI program; static, so that only system DLLs lie beside it.

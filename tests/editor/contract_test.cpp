@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "toolkit/headless/headless.h"
-#include "toolkit/key_codes.h"
+#include "headless/headless.h"
+#include "key_codes.h"
 #include "toolkit_contract.h"
 
 namespace {

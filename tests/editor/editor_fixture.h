@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "headless/headless.h"
 #include "key_map.h"
 #include "key_text.h"
 #include "test_files.h"
-#include "toolkit/headless/headless.h"
 
 class EditorTest : public testing::Test {
  protected:

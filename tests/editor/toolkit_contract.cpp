@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/key_codes.h"
+#include "key_codes.h"
 
 ContractForm::ContractForm() {
   SetCaption("Contract");

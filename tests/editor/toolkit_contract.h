@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/toolkit.h"
+#include "toolkit.h"
 
 class ContractForm : public TForm {
  public:

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "events.h"
-#include "toolkit/win32/win32_backend.h"
 #include "toolkit_contract.h"
+#include "win32/win32_backend.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "key_map.h"
 #include "key_text.h"
 #include "test_files.h"
-#include "toolkit/win32/win32_backend.h"
+#include "win32/win32_backend.h"
 
 namespace {
 
