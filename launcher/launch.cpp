@@ -188,17 +188,6 @@ bool InModule(HANDLE process, uint32_t address, uint32_t module) {
          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
 }
 
-// The size the library read: the game's qv4.ini, from the game's folder as
-// its current folder, by the library's own rule.
-void ExpectedSize(const std::wstring& game_folder, int32_t* width, int32_t* height) {
-  std::wstring before(MAX_PATH, L'\0');
-  before.resize(GetCurrentDirectoryW(static_cast<DWORD>(before.size()), before.data()));
-  SetCurrentDirectoryW(game_folder.c_str());
-  *width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
-  *height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
-  if (!before.empty()) SetCurrentDirectoryW(before.c_str());
-}
-
 // Reads the six rows back: empty when the patch took, else what differs.
 std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
   std::wstring wrong;
@@ -225,11 +214,9 @@ std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t h
   return wrong;
 }
 
-LaunchResult Refused(Outcome outcome) { return {std::move(outcome), 0}; }
-
 }  // namespace
 
-LaunchResult Launch(const std::wstring& command_line) {
+std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start) {
   const std::wstring self = ProgramPath();
   const std::wstring kit_folder = FolderOf(self);
   const GameCommand command = SplitCommandLine(command_line);
@@ -237,7 +224,7 @@ LaunchResult Launch(const std::wstring& command_line) {
   std::wstring game;
   Outcome outcome{};
   if (command.game.empty()) {
-    if (!FindGame(kit_folder, NameOf(self), &game, &outcome)) return Refused(outcome);
+    if (!FindGame(kit_folder, NameOf(self), &game, &outcome)) return outcome;
   } else {
     game = FullPath(command.game);
   }
@@ -247,20 +234,27 @@ LaunchResult Launch(const std::wstring& command_line) {
   if (!CheckProgram(game, &facts, &error)) {
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
-    return Refused(GameMissingOutcome(
-        game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error)));
+    return GameMissingOutcome(
+        game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error));
   }
-  if (facts.check != game_build::FileCheck::Build) return Refused(NotTheGameOutcome(game, facts));
+  if (facts.check != game_build::FileCheck::Build) return NotTheGameOutcome(game, facts);
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
   const std::wstring library = kit_folder + L"\\qv4_patch.dll";
   const DWORD attributes = GetFileAttributesW(library.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return Refused(LibraryMissingOutcome(library));
+    return LibraryMissingOutcome(library);
 
-  const std::wstring game_folder = FolderOf(game);
-  std::wstring line = GameCommandLine(game, command.rest);
+  *start = {game, FolderOf(game), command.rest, library};
+  // The library reads .\qv4.ini from the game's folder: so does the launcher.
+  if (!SetCurrentDirectoryW(start->folder.c_str())) return Failed(L"enter the game's folder");
+  return std::nullopt;
+}
+
+LaunchResult StartPatched(const GameToStart& start) {
+  auto refused = [](Outcome outcome) { return LaunchResult{std::move(outcome), 0}; };
+  std::wstring line = GameCommandLine(start.game, start.rest);
   // What the launcher was started with (a shortcut's "Run: Maximized", its
   // title) reaches the game; its standard handles do not, none is inherited.
   STARTUPINFOW startup;
@@ -273,34 +267,36 @@ LaunchResult Launch(const std::wstring& command_line) {
   startup.lpReserved2 = nullptr;
 
   Game process;
-  if (!CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      game_folder.c_str(), &startup, &process.info)) {
-    error = GetLastError();
+  if (!CreateProcessW(start.game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, start.folder.c_str(), &startup, &process.info)) {
+    const DWORD error = GetLastError();
     process.info = {};
     std::wstring text = SystemText(error);
     // Some of these texts name the program as %1.
     for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
-      text.replace(at, 2, NameOf(game));
-    return Refused(StartRefusedOutcome(game, error, text));
+      text.replace(at, 2, NameOf(start.game));
+    return refused(StartRefusedOutcome(start.game, error, text));
   }
 
   uint32_t module = 0;
-  if (!LoadInto(process.info.hProcess, library, &module, &outcome)) return Refused(outcome);
+  Outcome outcome{};
+  if (!LoadInto(process.info.hProcess, start.library, &module, &outcome)) return refused(outcome);
   // A game whose own DLLs are missing ends in the loader, before any of its code.
   DWORD ended = 0;
   if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0 &&
       GetExitCodeProcess(process.info.hProcess, &ended))
-    return Refused(FailedOutcome(L"prepare the game: it ended while Windows loaded it", ended,
+    return refused(FailedOutcome(L"prepare the game: it ended while Windows loaded it", ended,
                                  SystemText(ended)));
-  if (!module) return Refused(LibraryNotLoadedOutcome(library, game));
+  if (!module) return refused(LibraryNotLoadedOutcome(start.library, start.game));
 
-  int32_t width = 0, height = 0;
-  ExpectedSize(game_folder, &width, &height);
+  // What the library read: .\qv4.ini of the game's folder, by its rule.
+  const int32_t width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
+  const int32_t height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
   const std::wstring wrong = CheckRows(process.info.hProcess, module, width, height);
-  if (!wrong.empty()) return Refused(PatchNotTakenOutcome(library, wrong));
+  if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))
-    return Refused(Failed(L"start the game's main thread"));
+    return refused(Failed(L"start the game's main thread"));
   process.released = true;
   WaitForSingleObject(process.info.hProcess, INFINITE);
   LaunchResult result;

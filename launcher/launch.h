@@ -11,6 +11,16 @@ struct LaunchResult {
   unsigned long exit_code = 0;     // the game's, when it ran
 };
 
-// `command_line` is the launcher's own, as Windows gave it. Every refusal
-// leaves no game process behind.
-LaunchResult Launch(const std::wstring& command_line);
+// The game to start, found and checked, and the library beside the launcher.
+struct GameToStart {
+  std::wstring game, folder, rest, library;
+};
+
+// `command_line` is the launcher's own, as Windows gave it. Finds the game,
+// checks it and the library; nothing is started yet. On success the
+// current folder is the game's, as it will be the game's own.
+std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start);
+
+// Starts the game suspended, loads the library, checks the rows, lets the
+// game run and waits for it. Every refusal leaves no game process behind.
+LaunchResult StartPatched(const GameToStart& start);

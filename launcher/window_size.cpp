@@ -1,5 +1,9 @@
 #include "window_size.h"
 
+#include <cstdint>
+
+#include "settings_read.h"
+
 namespace {
 
 // 4:3, each the largest that fits a common screen height (480, 600, 768,
@@ -21,6 +25,20 @@ bool Before(WindowSize a, WindowSize b) {
 WindowSize SettingsSize::Effective() const {
   return {has_width ? width : kDefaultWindowSize.width,
           has_height ? height : kDefaultWindowSize.height};
+}
+
+SettingsSize ReadSettingsSize(const char* path) {
+  // A key is set when it reads the same whatever the fallback.
+  auto read = [path](const char* key, bool* has, int* value) {
+    const int32_t low = ReadSettingsNumber(path, "settings", key, INT32_MIN);
+    const int32_t high = ReadSettingsNumber(path, "settings", key, INT32_MAX);
+    *has = low == high;
+    *value = *has ? low : 0;
+  };
+  SettingsSize size;
+  read("width", &size.has_width, &size.width);
+  read("height", &size.has_height, &size.height);
+  return size;
 }
 
 std::string SizeOption::Label() const {

@@ -23,6 +23,9 @@ struct SettingsSize {
   bool Unset() const { return !has_width && !has_height; }
 };
 
+// Reads [settings] of the file at `path` by the library's own rule.
+SettingsSize ReadSettingsSize(const char* path);
+
 struct SizeOption {
   WindowSize size;
   bool largest = false;  // the largest of the steps that fits the screen

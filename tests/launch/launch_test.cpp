@@ -3,6 +3,7 @@
 // refusal with its code, its box, its line on standard error, no game
 // process left and none of the game's code run.
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -101,8 +103,28 @@ BOOL CALLBACK FindBox(HWND window, LPARAM into) {
   return FALSE;
 }
 
+// The launcher's size window, when it shows one.
+struct SizeWindow {
+  DWORD process = 0;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindSizeWindow(HWND window, LPARAM into) {
+  SizeWindow* found = reinterpret_cast<SizeWindow*>(into);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner != found->process || std::wstring(name) != L"QV4 Launcher Size Form" ||
+      !IsWindowVisible(window))
+    return TRUE;
+  found->window = window;
+  return FALSE;
+}
+
 struct LaunchRun {
   DWORD exit_code = 0;
+  bool size_window_shown = false;
   bool box_shown = false;
   std::wstring box_title, box_text;
   std::vector<std::wstring> games_at_box;  // game processes while the box showed
@@ -111,9 +133,10 @@ struct LaunchRun {
 
 // The launcher as a player or Steam starts it: `line` is its whole command
 // line, `folder` its current folder. A box is read and answered with OK.
+// `on_size_window` answers the size window (by default: its close box).
 LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::path& folder,
-                const std::map<std::wstring, std::wstring>& environment,
-                const fs::path& error_file) {
+                const std::map<std::wstring, std::wstring>& environment, const fs::path& error_file,
+                const std::function<void(HWND)>& on_size_window = {}) {
   for (const auto& [name, value] : environment)
     SetEnvironmentVariableW(name.c_str(), value.c_str());
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -136,6 +159,15 @@ LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::pa
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
+    SizeWindow size;
+    size.process = info.dwProcessId;
+    EnumWindows(FindSizeWindow, reinterpret_cast<LPARAM>(&size));
+    if (size.window && !run.size_window_shown) {
+      run.size_window_shown = true;
+      Sleep(300);  // until it serves its events
+      if (on_size_window) on_size_window(size.window);
+      else PostMessageW(size.window, WM_CLOSE, 0, 0);
+    }
     Box box;
     box.process = info.dwProcessId;
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
@@ -209,14 +241,14 @@ class Launch : public testing::Test {
     return folder / "QV4Launcher.exe";
   }
   LaunchRun Go(const fs::path& launcher, const std::wstring& arguments, const fs::path& folder,
-               int game_exit = 0) {
+               int game_exit = 0, const std::function<void(HWND)>& on_size_window = {}) {
     std::wstring line = L"\"" + launcher.wstring() + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     return Start(launcher, line, folder,
                  {{L"QV4_GAME_RECORD", record_.wstring()},
                   {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
                   {L"QV4_GAME_PROBE", L"probe value with spaces"}},
-                 root_ / "stderr.txt");
+                 root_ / "stderr.txt", on_size_window);
   }
 
   fs::path root_, record_;
@@ -293,7 +325,8 @@ TEST_F(Launch, DoubleClickedFindsTheOneBuildAmongDecoys) {
   other_bitness.pe32_plus = sizeof(void*) == 4;
   other_bitness.characteristics = 0x0022;
   Write(folder / "qv4 other bitness.exe", other_bitness.Bytes());
-  Write(folder / "qv4.ini", PlayerSettings(""));
+  // Only the width set: no window asks first, the height is the default.
+  Write(folder / "qv4.ini", PlayerSettings("[settings]\r\nwidth=1024\r\n"));
 
   // Explorer starts it in its own folder; a shortcut may start it elsewhere.
   for (const fs::path& from : {folder, root_}) {
@@ -307,6 +340,70 @@ TEST_F(Launch, DoubleClickedFindsTheOneBuildAmongDecoys) {
     EXPECT_EQ(Lower(record.at("cwd")), Lower(folder.wstring()));
     EXPECT_EQ(record.at("cmdline"), L"\"" + (folder / "qv4game.exe").wstring() + L"\"");
   }
+}
+
+// Keys as the list gets them from the keyboard.
+void PressIn(HWND window, std::initializer_list<WORD> keys) {
+  HWND list = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
+  ASSERT_NE(list, nullptr);
+  for (WORD key : keys) {
+    PostMessageW(list, WM_KEYDOWN, key, 1);
+    PostMessageW(list, WM_KEYUP, key, 0xC0000001);
+  }
+}
+
+int SelectedRow(HWND window) {
+  HWND list = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
+  return static_cast<int>(
+      SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraightOn) {
+  const fs::path folder = root_ / "QV4";
+  const fs::path launcher = Kit(folder);
+  Copy(kGame, folder / "qv4game.exe");
+  const std::string before = PlayerSettings("");
+  Write(folder / "qv4.ini", before);
+
+  // Esc starts nothing and writes nothing.
+  LaunchRun run = Go(launcher, L"", folder, 5, [](HWND window) { PressIn(window, {VK_ESCAPE}); });
+  EXPECT_TRUE(run.size_window_shown);
+  EXPECT_EQ(run.exit_code, 111u);
+  EXPECT_FALSE(fs::exists(record_));
+  EXPECT_TRUE(GameProcesses().empty());
+  EXPECT_EQ(ReadFile(folder / "qv4.ini"), before);
+
+  // On a 1280 x 1024 screen: 640 x 480 up to 1280 x 960, 1024 x 768 chosen.
+  int rows = 0, selected = -1;
+  bool list_focused = false;
+  run = Go(launcher, L"", folder, 5, [&](HWND window) {
+    HWND list = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
+    rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    selected = SelectedRow(window);
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    list_focused =
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) && gui.hwndFocus == list;
+    PressIn(window, {VK_DOWN, VK_RETURN});
+  });
+  EXPECT_TRUE(list_focused);
+  EXPECT_TRUE(run.size_window_shown);
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(selected, 2);
+  EXPECT_FALSE(run.box_shown);
+  EXPECT_EQ(run.exit_code, 5u);
+  ASSERT_TRUE(fs::exists(record_));
+  ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
+  EXPECT_EQ(ReadFile(folder / "qv4.ini"),
+            before + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
+
+  // The size is set now: straight to the game.
+  fs::remove(record_);
+  run = Go(launcher, L"", folder, 6);
+  EXPECT_FALSE(run.size_window_shown);
+  EXPECT_EQ(run.exit_code, 6u);
+  ASSERT_TRUE(fs::exists(record_));
+  ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
 }
 
 TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
@@ -400,6 +497,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     const fs::path kit = root_ / c.name / "kit", games = root_ / c.name / "game folder";
     const fs::path launcher = Kit(kit);
     fs::create_directories(games);
+    // A size set, so that no window asks before the start.
+    Write(games / "qv4.ini", PlayerSettings("[settings]\r\nwidth=800\r\nheight=600\r\n"));
     c.setup(kit, games);
     fs::remove(record_);
     const std::wstring argument = c.game.empty() ? L"" : L"\"" + (games / c.game).wstring() + L"\"";

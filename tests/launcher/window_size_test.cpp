@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 std::vector<std::string> Labels(const SizeOptions& offer) {
@@ -18,34 +22,53 @@ TEST(WindowSizes, OfferTheStepsThatFitTheScreenAndMarkTheLargest) {
     int selected;
   };
   const Case cases[] = {
-      {"1080p with a taskbar", {1920, 1040}, {1024, 768},
-       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960  (largest that fits)"}, 2},
-      {"1080p, taskbar hidden", {1920, 1080}, {1024, 768},
+      {"1080p with a taskbar",
+       {1920, 1040},
+       {1024, 768},
+       {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960  (largest that fits)"},
+       2},
+      {"1080p, taskbar hidden",
+       {1920, 1080},
+       {1024, 768},
        {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080  (largest that fits)"},
        2},
-      {"1440p", {2560, 1400}, {1280, 960},
+      {"1440p",
+       {2560, 1400},
+       {1280, 960},
        {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080",
         "1600 x 1200  (largest that fits)"},
        3},
-      {"4K at 100%", {3840, 2110}, {1024, 768},
+      {"4K at 100%",
+       {3840, 2110},
+       {1024, 768},
        {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080", "1600 x 1200",
         "1920 x 1440  (largest that fits)"},
        2},
-      {"4K, taskbar hidden", {3840, 2160}, {2880, 2160},
+      {"4K, taskbar hidden",
+       {3840, 2160},
+       {2880, 2160},
        {"640 x 480", "800 x 600", "1024 x 768", "1280 x 960", "1440 x 1080", "1600 x 1200",
         "1920 x 1440", "2880 x 2160  (largest that fits)"},
        7},
       // A size set by hand that is none of the steps, or too large for this
       // screen, is offered where it sorts and chosen.
-      {"a size of one's own", {1920, 1040}, {1152, 864},
+      {"a size of one's own",
+       {1920, 1040},
+       {1152, 864},
        {"640 x 480", "800 x 600", "1024 x 768", "1152 x 864  (set now)",
         "1280 x 960  (largest that fits)"},
        3},
-      {"set larger than the screen", {1366, 728}, {1600, 1200},
-       {"640 x 480", "800 x 600  (largest that fits)", "1600 x 1200  (set now)"}, 2},
+      {"set larger than the screen",
+       {1366, 728},
+       {1600, 1200},
+       {"640 x 480", "800 x 600  (largest that fits)", "1600 x 1200  (set now)"},
+       2},
       // Even a screen smaller than the game gets the game's own size.
-      {"a screen smaller than the game", {600, 400}, {1024, 768},
-       {"640 x 480", "1024 x 768  (set now)"}, 1},
+      {"a screen smaller than the game",
+       {600, 400},
+       {1024, 768},
+       {"640 x 480", "1024 x 768  (set now)"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -88,6 +111,35 @@ TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
     EXPECT_EQ(write.width, c.width);
     EXPECT_EQ(write.height, c.height);
   }
+}
+
+// What is set is what the library would read: a value that is not a
+// number counts as not set, as does a key of another section.
+TEST(WindowSizes, ReadsWhatTheLibraryReads) {
+  const auto path = std::filesystem::temp_directory_path() / "qv4_window_size_test.ini";
+  struct Case {
+    const char* text;
+    SettingsSize expect;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"[Controls]\r\nKey65=66\r\n[display]\r\nwidth=800\r\n", {}},
+      {"[settings]\r\nwidth=1280\r\nheight=960\r\n", {true, true, 1280, 960}},
+      {"[Settings]\r\nWIDTH = 800\r\n", {true, false, 800, 0}},
+      {"[settings]\r\nwidth=big\r\nheight=-2147483648\r\n", {false, true, 0, INT32_MIN}},
+      {"[settings]\r\nwidth=2147483647\r\n", {true, false, INT32_MAX, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(path, std::ios::binary) << c.text;
+    const SettingsSize read = ReadSettingsSize(path.string().c_str());
+    EXPECT_EQ(read.has_width, c.expect.has_width);
+    EXPECT_EQ(read.has_height, c.expect.has_height);
+    EXPECT_EQ(read.width, c.expect.width);
+    EXPECT_EQ(read.height, c.expect.height);
+  }
+  std::filesystem::remove(path);
+  EXPECT_TRUE(ReadSettingsSize(path.string().c_str()).Unset());
 }
 
 }  // namespace

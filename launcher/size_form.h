@@ -1,0 +1,56 @@
+// The launcher's one window: the sizes the game's window can have, Start
+// and Cancel. It appears before the game starts when qv4.ini sets no size,
+// or when Shift is held.
+#pragma once
+
+#include <string>
+
+#include "toolkit.h"
+#include "window_size.h"
+
+// What the window is made with (set before the application makes it).
+struct SizeFormSetup {
+  WindowSize work;     // work area of the launcher's monitor, in the game's pixels
+  SettingsSize now;    // what qv4.ini holds
+  std::string settings_path;  // the file written
+  std::string shown_path;     // its name in error messages
+};
+extern SizeFormSetup SizeSetup;
+
+class TSizeForm : public TForm {
+ public:
+  TSizeForm();
+
+  TLabel* Label1;
+  TListView* ListView1;
+  TButton* Button1;  // Start
+  TButton* Button2;  // Cancel
+
+  void FormCreate(TObject* Sender);
+  void ListView1KeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void ListView1DrawItem(TListView* Sender, TListItem* Item, const TRect& Rect,
+                         TOwnerDrawState State);
+  void ListView1Resize(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+
+  void CreateParams(TCreateParams& Params) override;
+
+  const SizeOptions& Offer() const { return offer_; }
+  // Set once Start has written the size: the game is to start with it.
+  bool Started() const { return started_; }
+  WindowSize Chosen() const { return chosen_; }
+
+ private:
+  int SelectedRow() const;
+  void SelectRow(int row);
+
+  SizeOptions offer_;
+  SettingsSize now_;
+  std::string settings_path_, shown_path_;
+  bool started_ = false;
+  WindowSize chosen_;
+};
+
+extern const char* const kLauncherTitle;
+extern const char* const kSizeWindowClassName;

@@ -1,0 +1,141 @@
+// The launcher's size window on the in-memory backend: what it offers,
+// what its keys do, what Start writes and what happens when it cannot.
+#include "size_form.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "headless/headless.h"
+#include "key_codes.h"
+#include "test_files.h"
+
+namespace {
+
+class SizeFormTest : public testing::Test {
+ protected:
+  std::string Ini() const { return dir.File("qv4.ini"); }
+  void WriteIni(const std::string& text) { std::ofstream(Ini(), std::ios::binary) << text; }
+  std::string ReadIni() const {
+    std::ifstream in(Ini(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  void Start(WindowSize work, const std::string& path = "") {
+    form = nullptr;
+    app.reset();
+    backend.reset();
+    const std::string file = path.empty() ? Ini() : path;
+    SizeSetup = {work, ReadSettingsSize(file.c_str()), file, "C:\\Games\\QV4\\qv4.ini"};
+    backend = std::make_unique<HeadlessBackend>();
+    app = std::make_unique<TApplication>();
+    app->Initialize();
+    app->CreateForm(form);
+    app->Run();
+  }
+
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int i = 0; i < form->ListView1->Count(); ++i)
+      rows.push_back(form->ListView1->Item(i)->Caption());
+    return rows;
+  }
+  int Selected() const {
+    for (int i = 0; i < form->ListView1->Count(); ++i)
+      if (form->ListView1->Item(i)->Selected()) return i;
+    return -1;
+  }
+
+  TempDir dir;
+  std::unique_ptr<HeadlessBackend> backend;
+  std::unique_ptr<TApplication> app;
+  TSizeForm* form = nullptr;
+};
+
+// A player's qv4.ini: the editor's keys and comments around the section.
+const char kPlayerFile[] =
+    "; my keys\r\n[Controls]\r\nKey65=66\r\nKey66=65\r\n\r\n[QV4Controls]\r\nTitle=Tasten\r\n";
+
+TEST_F(SizeFormTest, FirstStartOffersTheScreensSizesWithTheDefaultChosenAndTheListFocused) {
+  WriteIni(kPlayerFile);
+  Start({1920, 1040});
+  EXPECT_EQ(backend->appTitle, "QV4 Launcher");
+  EXPECT_EQ(form->Caption(), "QV4 Launcher");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"640 x 480", "800 x 600", "1024 x 768",
+                                              "1280 x 960  (largest that fits)"}));
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(backend->FocusedControl(), form->ListView1);
+  EXPECT_FALSE(form->Started());
+}
+
+TEST_F(SizeFormTest, KeysMoveTheChoiceAndEnterStartsWithIt) {
+  WriteIni(kPlayerFile);
+  Start({3840, 2160});
+  struct Step {
+    int key;
+    int selected;
+  };
+  const Step steps[] = {{kVkDown, 3}, {kVkDown, 4}, {kVkUp, 3},  {kVkEnd, 7},
+                        {kVkDown, 7}, {kVkHome, 0}, {kVkUp, 0},  {kVkNext, 5},
+                        {kVkPrior, 0}, {kVkDown, 1}, {kVkDown, 2}, {kVkDown, 3}};
+  for (const Step& step : steps) {
+    backend->PressKey(step.key);
+    EXPECT_EQ(Selected(), step.selected) << step.key;
+  }
+  backend->PressKey(kVkReturn);
+  EXPECT_TRUE(form->Started());
+  EXPECT_TRUE(backend->Closed());
+  EXPECT_EQ(form->Chosen(), (WindowSize{1280, 960}));
+  // The rest of the file byte for byte, the section added at its end.
+  EXPECT_EQ(ReadIni(), std::string(kPlayerFile) + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
+  EXPECT_TRUE(backend->errorBoxes.empty());
+}
+
+TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
+  const std::string set = "[Settings]\r\nheight=960\r\nwidth = 1280\r\n[Controls]\r\n";
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    bool button_start, started;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"Start keeps the size: the file is untouched", {}, true, true, set},
+      {"Esc", {kVkDown}, false, false, set},
+      {"Cancel", {kVkDown}, false, false, set},
+      {"a larger size", {kVkDown}, true, true,
+       "[Settings]\r\nheight=1080\r\nwidth=1440\r\n[Controls]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(set);
+    Start({1920, 1080});
+    ASSERT_EQ(Rows()[static_cast<size_t>(Selected())], "1280 x 960");
+    for (int key : c.keys) backend->PressKey(key);
+    if (std::string(c.name) == "Esc")
+      backend->PressKey(kVkEscape);
+    else
+      backend->ClickButton(c.button_start ? form->Button1 : form->Button2);
+    EXPECT_TRUE(backend->Closed());
+    EXPECT_EQ(form->Started(), c.started);
+    EXPECT_EQ(ReadIni(), c.file);
+  }
+}
+
+TEST_F(SizeFormTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStays) {
+  // A folder that is not there: neither the file nor a temporary one beside it.
+  const std::string missing = dir.File("not there") + "/qv4.ini";
+  Start({1920, 1080}, missing);
+  backend->PressKey(kVkReturn);
+  ASSERT_EQ(backend->errorBoxes.size(), 1u);
+  EXPECT_EQ(backend->errorBoxes[0].first, "QV4 Launcher");
+  EXPECT_EQ(backend->errorBoxes[0].second, "Unable to write to C:\\Games\\QV4\\qv4.ini.");
+  EXPECT_FALSE(backend->Closed());
+  EXPECT_FALSE(form->Started());
+}
+
+}  // namespace
