@@ -1,4 +1,4 @@
-// The small window layer the editor is written against. Its classes mirror
+// The small window layer the editor and the launcher are written against.
 // the form library the editor was designed on (application, form, list view,
 // button, label, canvas), keeping only what the editor uses.
 //
