@@ -1,6 +1,7 @@
 // The small window layer the editor and the launcher are written against.
-// the form library the editor was designed on (application, form, list view,
-// button, label, canvas), keeping only what the editor uses.
+// Its classes mirror the form library the editor was designed on
+// (application, form, list view, button, label, canvas), keeping only what
+// the two programs use.
 //
 // This header is what the editor sees. The common part (toolkit.cpp) holds
 // what both backends share: rows and their texts, events, anchored layout,
