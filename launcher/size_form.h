@@ -10,8 +10,8 @@
 
 // What the window is made with (set before the application makes it).
 struct SizeFormSetup {
-  WindowSize work;     // work area of the launcher's monitor, in the game's pixels
-  SettingsSize now;    // what qv4.ini holds
+  WindowSize work;            // work area of the launcher's monitor, in the game's pixels
+  SettingsSize now;           // what qv4.ini holds
   std::string settings_path;  // the file written
   std::string shown_path;     // its name in error messages
 };

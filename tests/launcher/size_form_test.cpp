@@ -79,8 +79,8 @@ TEST_F(SizeFormTest, KeysMoveTheChoiceAndEnterStartsWithIt) {
     int key;
     int selected;
   };
-  const Step steps[] = {{kVkDown, 3}, {kVkDown, 4}, {kVkUp, 3},  {kVkEnd, 7},
-                        {kVkDown, 7}, {kVkHome, 0}, {kVkUp, 0},  {kVkNext, 5},
+  const Step steps[] = {{kVkDown, 3},  {kVkDown, 4}, {kVkUp, 3},   {kVkEnd, 7},
+                        {kVkDown, 7},  {kVkHome, 0}, {kVkUp, 0},   {kVkNext, 5},
                         {kVkPrior, 0}, {kVkDown, 1}, {kVkDown, 2}, {kVkDown, 3}};
   for (const Step& step : steps) {
     backend->PressKey(step.key);
@@ -107,7 +107,10 @@ TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
       {"Start keeps the size: the file is untouched", {}, true, true, set},
       {"Esc", {kVkDown}, false, false, set},
       {"Cancel", {kVkDown}, false, false, set},
-      {"a larger size", {kVkDown}, true, true,
+      {"a larger size",
+       {kVkDown},
+       true,
+       true,
        "[Settings]\r\nheight=1080\r\nwidth=1440\r\n[Controls]\r\n"},
   };
   for (const Case& c : cases) {
@@ -116,10 +119,8 @@ TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
     Start({1920, 1080});
     ASSERT_EQ(Rows()[static_cast<size_t>(Selected())], "1280 x 960");
     for (int key : c.keys) backend->PressKey(key);
-    if (std::string(c.name) == "Esc")
-      backend->PressKey(kVkEscape);
-    else
-      backend->ClickButton(c.button_start ? form->Button1 : form->Button2);
+    if (std::string(c.name) == "Esc") backend->PressKey(kVkEscape);
+    else backend->ClickButton(c.button_start ? form->Button1 : form->Button2);
     EXPECT_TRUE(backend->Closed());
     EXPECT_EQ(form->Started(), c.started);
     EXPECT_EQ(ReadIni(), c.file);
