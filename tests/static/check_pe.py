@@ -7,7 +7,8 @@ Usage:
               [--system-imports | --allowed-imports DLL,DLL,...]
               [--stdcall NAME@BYTES ... (--objects FILE... | --map FILE)]
               [--linked-from NAME --map FILE --objects FILE...]
-              [--max-size BYTES] [--objdump TOOL] [--nm TOOL]
+              [--max-size BYTES] [--delay-imports DLL,DLL,...]
+              [--objdump TOOL] [--nm TOOL]
 
 Examples:
   check_pe.py qv4_patch.dll --machine i386 --format pe32 --kind dll \\
@@ -25,12 +26,18 @@ writes without the leading underscore; both spellings are accepted there).
 one of the --objects, not from a library: the runtime brings a default
 _DllMain@12 that a DllMain of ours which lost its decoration would leave in
 place without a word from the linker.
+--delay-imports checks that the binary loads each DLL named at its first call
+and that every routine it takes from one leads, until then, to the stub that
+loads it. A linker that drops a stub leaves the routine's slot empty, and the
+first call jumps to address 0.
+
 Prints one line per check and exits 1 when any fails, 2 on a usage error.
 """
 
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -99,6 +106,110 @@ MACHINES = {"i386": "i386", "amd64": "i386:x86-64"}
 FORMATS = {"pe32": 0x10B, "pe32+": 0x20B}
 
 
+class Image:
+    """The bytes of a PE file, addressed as the loader lays them out."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        u16 = lambda o: struct.unpack_from("<H", self.data, o)[0]
+        u32 = lambda o: struct.unpack_from("<I", self.data, o)[0]
+        pe = u32(0x3C)
+        sections, optional = u16(pe + 6), pe + 24
+        self.pe32plus = u16(optional) == 0x20B
+        self.base = (struct.unpack_from("<Q", self.data, optional + 24)[0] if self.pe32plus
+                     else u32(optional + 28))
+        directories = optional + (112 if self.pe32plus else 96)
+        self.delay_directory = u32(directories + 13 * 8)
+        self.sections = []  # (rva, virtual size, file offset, raw size, executable)
+        table = optional + u16(pe + 20)
+        for i in range(sections):
+            s = table + 40 * i
+            self.sections.append((u32(s + 12), u32(s + 8), u32(s + 20), u32(s + 16),
+                                  bool(u32(s + 36) & 0x20000000)))
+
+    def section(self, rva):
+        for sec in self.sections:
+            if sec[0] <= rva < sec[0] + max(sec[1], sec[3]):
+                return sec
+        return None
+
+    def read(self, rva, size):
+        sec = self.section(rva)
+        if not sec:
+            return None
+        offset = rva - sec[0]
+        if offset + size > sec[3]:
+            return bytes(size) if offset >= sec[3] else None  # zero-filled tail
+        return self.data[sec[2] + offset:sec[2] + offset + size]
+
+    def u32(self, rva):
+        raw = self.read(rva, 4)
+        return struct.unpack("<I", raw)[0] if raw else None
+
+    def pointer(self, rva):
+        raw = self.read(rva, 8 if self.pe32plus else 4)
+        return struct.unpack("<Q" if self.pe32plus else "<I", raw)[0] if raw else None
+
+    def string(self, rva, limit=256):
+        raw = self.read(rva, 1)
+        out = b""
+        while raw and raw != b"\0" and len(out) < limit:
+            out += raw
+            rva += 1
+            raw = self.read(rva, 1)
+        return out.decode("latin-1")
+
+    def delay_descriptors(self):
+        """DLL name -> descriptor RVA. The GNU linker leaves the directory
+        entry empty, so the descriptors are found by their shape: RVA-based,
+        a DLL name, a module handle, an address table and a name table."""
+        found = {}
+        for rva, vsize, _, raw_size, _ in self.sections:
+            for at in range(rva, rva + min(vsize, raw_size) - 31, 4):
+                attrs, name, hmod, iat, names = (self.u32(at + 4 * k) for k in range(5))
+                if attrs != 1 or not all(self.section(r) for r in (name, hmod, iat, names)):
+                    continue
+                dll = self.string(name)
+                if re.fullmatch(r"[\w.-]+\.dll", dll, re.I):
+                    found.setdefault(dll.lower(), at)
+        return found
+
+    def delay_entries(self, descriptor):
+        """(routine, problem or None) for each routine of one descriptor."""
+        iat, names = self.u32(descriptor + 12), self.u32(descriptor + 16)
+        size = 8 if self.pe32plus else 4
+        entries = []
+        for i in range(4096):
+            name_ref = self.pointer(names + i * size)
+            if not name_ref:
+                break
+            ordinal = name_ref >> (size * 8 - 1)
+            routine = (f"#{name_ref & 0xFFFF}" if ordinal else self.string(name_ref + 2))
+            slot = iat + i * size
+            target = self.pointer(slot)
+            entries.append((routine, self._stub_problem(slot, target)))
+        return entries
+
+    def _stub_problem(self, slot, target):
+        if not target:
+            return "its slot is empty"
+        rva = target - self.base
+        sec = self.section(rva)
+        if not sec or not sec[4]:
+            return f"its slot leads to {target:#x}, outside the code"
+        code = self.read(rva, 7) or b""
+        # The stub hands the slot's address to the loading routine: mov eax,
+        # slot (32-bit) or lea rax, [rip+slot] (64-bit).
+        if not self.pe32plus and code[:1] == b"\xb8" and \
+                struct.unpack_from("<I", code, 1)[0] == self.base + slot:
+            return None
+        if self.pe32plus and code[:3] == b"\x48\x8d\x05" and \
+                rva + 7 + struct.unpack_from("<i", code, 3)[0] == slot:
+            return None
+        return f"its slot leads to {target:#x}, which is not its loading stub"
+
+
 def defined_symbols(objects, nm):
     names = set()
     for path in objects:
@@ -163,6 +274,7 @@ def main():
     p.add_argument("--objects", nargs="+", default=[])
     p.add_argument("--map")
     p.add_argument("--max-size", type=int)
+    p.add_argument("--delay-imports", help="comma-separated DLL names")
     p.add_argument("--objdump", action="append")
     p.add_argument("--nm", action="append")
     a = p.parse_args()
@@ -226,6 +338,20 @@ def main():
     if a.max_size is not None:
         size = os.path.getsize(a.binary)
         check(size <= a.max_size, f"{name}: {size} bytes, at most {a.max_size}")
+    if a.delay_imports:
+        image = Image(a.binary)
+        descriptors = image.delay_descriptors()
+        for dll in (d.strip().lower() for d in a.delay_imports.split(",") if d.strip()):
+            if dll not in descriptors:
+                check(False, f"{name}: delay-loads {dll}",
+                      f"no delay-import descriptor (found: {', '.join(descriptors) or 'none'})")
+                continue
+            entries = image.delay_entries(descriptors[dll])
+            bad = [f"{routine} ({problem})" for routine, problem in entries if problem]
+            check(entries and not bad,
+                  f"{name}: delay-loads {dll}, {len(entries)} routines, each through its stub",
+                  f"{len(bad)} would jump astray at their first call: {', '.join(bad[:8])}"
+                  if bad else "no routines")
     return 1 if failures else 0
 
 
