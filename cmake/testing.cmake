@@ -9,11 +9,20 @@ function(qv4_add_subfolders)
 endfunction()
 
 # GoogleTest: Debian's build natively; built from its sources for mingw.
-# The win32 flavour runs nothing by default (this machine cannot execute
-# 32-bit code): its tests are static checks of the binaries, registered with
-# add_test. Where 32-bit Wine works, QV4_WIN32_RUNTIME_TESTS builds the
-# runtime tests for it as well.
+# The win32 flavour's own tests are static checks of the shipped binaries;
+# QV4_WIN32_RUNTIME_TESTS (scripts/test turns it on) also builds the tests
+# that run those binaries under 32-bit Wine, as the win64 flavour's run
+# under wine64.
 option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests run under Wine" OFF)
+# QV4_WINE_TESTS: this flavour's tests run under Wine, labelled QV4_WINE_LABEL.
+set(QV4_WINE_TESTS OFF)
+if(QV4_FLAVOUR STREQUAL win64)
+  set(QV4_WINE_TESTS ON)
+  set(QV4_WINE_LABEL wine)
+elseif(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_RUNTIME_TESTS)
+  set(QV4_WINE_TESTS ON)
+  set(QV4_WINE_LABEL wine32)
+endif()
 if(QV4_FLAVOUR STREQUAL win32 AND NOT QV4_WIN32_RUNTIME_TESTS)
   function(qv4_add_test name)
   endfunction()
@@ -38,7 +47,7 @@ else()
   target_link_libraries(qv4_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
-# What every test under wine64 gets: a throwaway prefix in the build tree.
+# What every test under Wine gets: a throwaway prefix in the build tree.
 set(QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 if(QV4_FLAVOUR STREQUAL win32)
   list(APPEND QV4_WINE_ENV "QV4_WINE=wine")
@@ -46,7 +55,8 @@ endif()
 set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 
 # qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN])
-# On win64 the test runs under wine64 through the crosscompiling emulator.
+# On Windows flavours the test runs under Wine through the crosscompiling
+# emulator (scripts/wine-run).
 function(qv4_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -57,10 +67,8 @@ function(qv4_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set(labels ${T_LABELS})
-  if(QV4_FLAVOUR STREQUAL win64)
-    list(APPEND labels wine)
-  elseif(QV4_FLAVOUR STREQUAL win32)
-    list(APPEND labels wine32)
+  if(QV4_WINE_TESTS)
+    list(APPEND labels ${QV4_WINE_LABEL})
   else()
     list(APPEND labels ${QV4_FLAVOUR})
   endif()
