@@ -25,8 +25,6 @@ std::vector<Op> recorded;
 
 std::atomic<bool> refuse_reads{false};
 
-bool ReadsRefused() { return refuse_reads; }
-
 void RefuseNewFiles(bool refuse) { refuse_new = refuse; }
 void RefuseReads(bool refuse) { refuse_reads = refuse; }
 
@@ -133,6 +131,13 @@ bool WritePieces(const std::vector<std::string_view>& pieces, Write write) {
   return batch.empty() || write(batch_at, std::string_view(batch));
 }
 
+// Room for `more` bytes past what is held: a file that grew while read.
+void Grow(Content* content, size_t more) {
+  std::unique_ptr<char[]> bigger(new char[content->size + more]);
+  std::copy(content->data.get(), content->data.get() + content->size, bigger.get());
+  content->data = std::move(bigger);
+}
+
 std::string Joined(const std::vector<std::string_view>& pieces) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
@@ -195,17 +200,37 @@ bool IsTempSuffix(std::string_view rest) {
   return true;
 }
 
-void Grow(Content* content, size_t more) {
-  std::unique_ptr<char[]> bigger(new char[content->size + more]);
-  std::copy(content->data.get(), content->data.get() + content->size, bigger.get());
-  content->data = std::move(bigger);
-}
-
 bool IsTempOf(std::string_view path, std::string_view name) {
   size_t cut = path.find_last_of("\\/");
   std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
   return name.substr(0, base.size()) == base &&
          IsTempSuffix(name.substr(std::min(base.size(), name.size())));
+}
+
+ReadResult ReadAll(const std::string& path, Content* content) {
+  *content = Content();
+  platform::OpenPtr open = platform::Prepare(path);
+  uint64_t size = 0;
+  const ReadResult opened = platform::OpenForReading(*open, &size);
+  if (opened != ReadResult::Read) return opened;
+  if (seam::refuse_reads) return ReadResult::Unreadable;
+  // One spare byte tells the end of the file from a file that grew.
+  size_t capacity = static_cast<size_t>(size) + 1;
+  content->data.reset(new char[capacity]);
+  bool ok = true;
+  for (;;) {
+    if (content->size == capacity) {
+      Grow(content, 65536);
+      capacity += 65536;
+    }
+    const int64_t got =
+        platform::ReadSome(*open, content->data.get() + content->size, capacity - content->size);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    content->size += static_cast<size_t>(got);
+  }
+  if (!ok) *content = Content();
+  return ok ? ReadResult::Read : ReadResult::Unreadable;
 }
 
 ReadResult ReadAll(const std::string& path, std::string* content) {
@@ -222,6 +247,13 @@ bool Replace(const std::string& path, std::string_view content) {
   if (save.InPlace() && ReadAll(path, &old) != ReadResult::Read) return false;
   return save.Commit(content, old);
 }
+
+namespace platform {
+void OpenDeleter::operator()(Open* open) const {
+  Close(*open);
+  Destroy(open);
+}
+}  // namespace platform
 
 Save::Save(std::string path) : path_(std::move(path)) {}
 Save::~Save() { Abandon(); }

@@ -22,12 +22,6 @@ bool Step(seam::Op op);
 size_t Chunk(size_t left);
 // Whether `rest` is what follows a file's name in one of its temporary files.
 bool IsTempSuffix(std::string_view rest);
-// Room for `more` bytes past what is held: a file that grew while read.
-void Grow(Content* content, size_t more);
-
-namespace seam {
-bool ReadsRefused();
-}  // namespace seam
 
 // ---- the platform's
 
@@ -38,6 +32,13 @@ namespace platform {
 // the temporary file, or in place on the file itself), and what the
 // replacement keeps of the file.
 OpenPtr Prepare(const std::string& path);
+// Frees an Open that is closed.
+void Destroy(Open* open);
+
+// The file opened for reading, and its size as it is now.
+ReadResult OpenForReading(Open& open, uint64_t* size);
+// Bytes read into `to`: 0 at the end of the file, -1 on an error.
+int64_t ReadSome(Open& open, char* to, size_t room);
 
 enum class Target {
   Missing,   // no file yet
@@ -76,7 +77,7 @@ bool ReadyTemp(Open& open);
 // The filled temporary file replaces the file, the change made durable.
 bool RenameOver(Open& open);
 // Closes what is open; a temporary file that did not replace the file is
-// removed.
+// removed. Also when an Open is let go.
 void Close(Open& open);
 
 uint64_t ProcessId();

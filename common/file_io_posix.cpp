@@ -24,7 +24,7 @@ struct Open {
   unsigned mode = 0666;  // the permissions the replacement gets: the file's
 };
 
-void OpenDeleter::operator()(Open* open) const { delete open; }
+void Destroy(Open* open) { delete open; }
 
 }  // namespace platform
 
@@ -71,42 +71,29 @@ int CreateLocked(const std::string& temp) {
 
 }  // namespace
 
-ReadResult ReadAll(const std::string& path, Content* content) {
-  *content = Content();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
-  if (seam::ReadsRefused()) {
-    close(fd);
-    return ReadResult::Unreadable;
-  }
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0;
-  // One spare byte tells the end of the file from a file that grew.
-  size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
-  if (ok) content->data.reset(new char[capacity]);
-  while (ok) {
-    if (content->size == capacity) {
-      Grow(content, 65536);
-      capacity += 65536;
-    }
-    ssize_t n = read(fd, content->data.get() + content->size, capacity - content->size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    content->size += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (!ok) *content = Content();
-  return ok ? ReadResult::Read : ReadResult::Unreadable;
-}
-
 namespace platform {
 
 OpenPtr Prepare(const std::string& path) {
   OpenPtr open(new Open);
   open->path = path;
   return open;
+}
+
+ReadResult OpenForReading(Open& open, uint64_t* size) {
+  open.fd = ::open(open.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (open.fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+  struct stat st;
+  if (fstat(open.fd, &st) != 0) return ReadResult::Unreadable;
+  *size = static_cast<uint64_t>(st.st_size);
+  return ReadResult::Read;
+}
+
+int64_t ReadSome(Open& open, char* to, size_t room) {
+  for (;;) {
+    const ssize_t n = read(open.fd, to, room);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 Target Inspect(Open& open) {

@@ -19,7 +19,7 @@ struct Open {
   HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-void OpenDeleter::operator()(Open* open) const { delete open; }
+void Destroy(Open* open) { delete open; }
 
 }  // namespace platform
 
@@ -70,47 +70,34 @@ bool ReadOnlyOrFolder(DWORD attrs) {
 
 }  // namespace
 
-ReadResult ReadAll(const std::string& path, Content* content) {
-  *content = Content();
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
-                                                                      : ReadResult::Unreadable;
-  }
-  if (seam::ReadsRefused()) {
-    CloseHandle(h);
-    return ReadResult::Unreadable;
-  }
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart < (1LL << 30);
-  size_t capacity = ok ? static_cast<size_t>(size.QuadPart) : 0;
-  if (ok) content->data.reset(new char[capacity + 1]);
-  capacity += 1;  // one spare byte tells the end of the file from a file that grew
-  while (ok) {
-    if (content->size == capacity) {
-      Grow(content, 65536);
-      capacity += 65536;
-    }
-    DWORD got = 0;
-    DWORD ask = static_cast<DWORD>(std::min<size_t>(capacity - content->size, 1u << 30));
-    ok = ReadFile(h, content->data.get() + content->size, ask, &got, nullptr) != 0;
-    if (got == 0) break;
-    content->size += got;
-  }
-  CloseHandle(h);
-  if (!ok) *content = Content();
-  return ok ? ReadResult::Read : ReadResult::Unreadable;
-}
-
 namespace platform {
 
 OpenPtr Prepare(const std::string& path) {
   OpenPtr open(new Open);
   open->path = Wide(path);
   return open;
+}
+
+ReadResult OpenForReading(Open& open, uint64_t* size) {
+  open.handle = CreateFileW(open.path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (open.handle == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
+                                                                      : ReadResult::Unreadable;
+  }
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(open.handle, &bytes) || bytes.QuadPart >= (1LL << 30))
+    return ReadResult::Unreadable;
+  *size = static_cast<uint64_t>(bytes.QuadPart);
+  return ReadResult::Read;
+}
+
+int64_t ReadSome(Open& open, char* to, size_t room) {
+  DWORD got = 0;
+  const DWORD ask = static_cast<DWORD>(std::min<size_t>(room, 1u << 30));
+  return ReadFile(open.handle, to, ask, &got, nullptr) ? got : -1;
 }
 
 Target Inspect(Open& open) {
@@ -136,8 +123,8 @@ Created CreateTemp(Open& open, const std::string& suffix) {
   std::wstring temp = FolderOf(open.path) + BaseOf(open.path);
   temp.append(suffix.begin(), suffix.end());
   // No sharing: a sweep by another save cannot delete it while we write.
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     open.handle = h;
     open.temp = temp;
