@@ -14,7 +14,7 @@ namespace {
 
 struct SizeCase {
   const char* name;
-  std::optional<std::string> file;  // nullopt: no file at all
+  std::optional<std::string> file;       // nullopt: no file at all
   std::optional<int32_t> width, height;  // nullopt: not set
 };
 
@@ -43,7 +43,8 @@ TEST_P(WindowSettingsRead, AgreesWithTheRulesItReplaces) {
   } keys[] = {{"width", size.width, 1024}, {"height", size.height, 768}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
-    EXPECT_EQ(k.got.Or(k.fallback), ReadSettingsNumber(path.c_str(), "settings", k.key, k.fallback));
+    EXPECT_EQ(k.got.Or(k.fallback),
+              ReadSettingsNumber(path.c_str(), "settings", k.key, k.fallback));
     const int32_t low = ReadSettingsNumber(path.c_str(), "settings", k.key, INT32_MIN);
     const int32_t high = ReadSettingsNumber(path.c_str(), "settings", k.key, INT32_MAX);
     EXPECT_EQ(k.got.set, low == high);
@@ -58,8 +59,7 @@ const auto kNone = std::nullopt;
 INSTANTIATE_TEST_SUITE_P(
     Files, WindowSettingsRead,
     testing::Values(
-        SizeCase{"no_file", kNone, kNone, kNone},
-        SizeCase{"empty_file", "", kNone, kNone},
+        SizeCase{"no_file", kNone, kNone, kNone}, SizeCase{"empty_file", "", kNone, kNone},
         SizeCase{"no_section", "[Controls]\r\nKey65=66\r\nwidth=800\r\n", kNone, kNone},
         SizeCase{"both", "[settings]\r\nwidth=1280\r\nheight=960\r\n", 1280, 960},
         SizeCase{"width_only", "[settings]\r\nwidth=1280\r\n", 1280, kNone},

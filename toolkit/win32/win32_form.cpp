@@ -263,4 +263,3 @@ void CreateWin32Form(Win32Backend* backend, TForm* form, const TCreateParams& pa
   formPeer->ready = true;
   for (Win32Control* child : made) child->AllCreated();
 }
-
