@@ -27,7 +27,7 @@ constexpr int32_t kGameHeight = 480;
 // ini::NumberOfValue.
 struct Key {
   bool set = false;
-  int32_t value = 0;
+  int32_t value = 0;  // 0 when not set
   int32_t Or(int32_t fallback) const { return set ? value : fallback; }
 };
 
