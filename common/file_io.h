@@ -9,6 +9,15 @@
 
 namespace file_io {
 
+namespace platform {
+// What a save holds open, as each platform keeps it (file_io_platform.h).
+struct Open;
+struct OpenDeleter {
+  void operator()(Open* open) const;
+};
+using OpenPtr = std::unique_ptr<Open, OpenDeleter>;
+}  // namespace platform
+
 enum class ReadResult { Read, Missing, Unreadable };
 
 // A file's bytes, read without the zero-filling a string's resize costs.
@@ -49,17 +58,9 @@ class Save {
 
  private:
   std::string path_;
-  std::string temp_;
+  platform::OpenPtr open_;
   bool begun_ = false;
   bool in_place_ = false;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-  std::wstring wtemp_;
-  bool existed_ = false;
-#else
-  int fd_ = -1;
-  unsigned mode_ = 0666;
-#endif
 };
 
 // Replaces the file's content in one save.

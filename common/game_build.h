@@ -30,7 +30,20 @@ constexpr PatchSite kPatchTable[] = {
     {0x4B9224, 4, PatchValue::ScaledScreenToClient},  // import slot of ScreenToClient
     {0x45733E, 4, PatchValue::ScaledWindowProc},      // the window class's procedure
 };
-constexpr uint32_t kWindowProcRow = kPatchTable[5].address;
-constexpr uint32_t kScreenToClientSlot = kPatchTable[4].address;
+
+// The address of the one row that takes `value`; 0 unless exactly one does.
+constexpr uint32_t RowOf(PatchValue value) {
+  uint32_t address = 0, rows = 0;
+  for (const PatchSite& site : kPatchTable)
+    if (site.value == value) address = site.address, ++rows;
+  return rows == 1 ? address : 0;
+}
+constexpr uint32_t kWindowProcRow = RowOf(PatchValue::ScaledWindowProc);
+constexpr uint32_t kScreenToClientSlot = RowOf(PatchValue::ScaledScreenToClient);
+static_assert(kWindowProcRow && kScreenToClientSlot, "each routine's row stands once");
+// The game's window reaches the library once row 6 is written: the rows
+// before it must be in place by then.
+static_assert(kPatchTable[sizeof kPatchTable / sizeof kPatchTable[0] - 1].address ==
+              kWindowProcRow);
 
 }  // namespace game_build

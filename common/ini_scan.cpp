@@ -221,11 +221,9 @@ bool ParseNumberOf(View<C> s, int32_t* out) {
 }
 
 template <class C>
-int32_t NumberIn(View<C> text, const char* section, const char* key, int32_t fallback) {
+bool NumberIn(View<C> text, const char* section, const char* key, int32_t* value) {
   BasicLine<C> line;
-  int32_t value;
-  if (FindKeyOf(text, section, key, &line) && NumberOfValue(line.value, &value)) return value;
-  return fallback;
+  return FindKeyOf(text, section, key, &line) && NumberOfValue(line.value, value);
 }
 
 }  // namespace
@@ -279,15 +277,20 @@ Encoding EncodingOf(std::string_view bytes) {
                                                                        : Encoding::Bytes;
 }
 
-int32_t NumberInFile(std::string_view bytes, const char* section, const char* key,
-                     int32_t fallback) {
+bool NumberInFile(std::string_view bytes, const char* section, const char* key, int32_t* value) {
   if (EncodingOf(bytes) == Encoding::Utf16) {
     // An odd last byte is half a character: the platform drops it too.
     std::u16string_view units(reinterpret_cast<const char16_t*>(bytes.data() + 2),
                               (bytes.size() - 2) / 2);
-    return NumberIn(units, section, key, fallback);
+    return NumberIn(units, section, key, value);
   }
-  return NumberIn(bytes, section, key, fallback);
+  return NumberIn(bytes, section, key, value);
+}
+
+int32_t NumberInFile(std::string_view bytes, const char* section, const char* key,
+                     int32_t fallback) {
+  int32_t value;
+  return NumberInFile(bytes, section, key, &value) ? value : fallback;
 }
 
 }  // namespace ini

@@ -92,8 +92,11 @@ bool NumberOfValue(std::u16string_view value, int32_t* out);
 enum class Encoding { Bytes, Utf16 };
 Encoding EncodingOf(std::string_view bytes);
 
-// The number of `key` in `section` of a whole file's bytes in either form,
-// or `fallback`: the patch library's lookup. `bytes` must be 2-byte aligned.
+// The number of `key` in `section` of a whole file's bytes in either form:
+// false, and *value untouched, when the key is missing or not a number.
+// `bytes` must be 2-byte aligned.
+bool NumberInFile(std::string_view bytes, const char* section, const char* key, int32_t* value);
+// The same, `fallback` when there is no number.
 int32_t NumberInFile(std::string_view bytes, const char* section, const char* key,
                      int32_t fallback);
 

@@ -11,59 +11,69 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-int32_t Lookup(const char* data, size_t size, const char* section, const char* key,
-               int32_t fallback) {
-  return ini::NumberInFile(std::string_view(data, size), section, key, fallback);
-}
-
-}  // namespace
-
 #ifdef _WIN32
 
-int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
-                           int32_t fallback) {
+bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
+                       void* context) {
   HANDLE file =
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fallback;
-  int32_t result = fallback;
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool used = false;
   LARGE_INTEGER size;
   // An empty file cannot be mapped; it holds nothing anyway.
   if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30)) {
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping) {
       if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-        result = Lookup(static_cast<const char*>(view), static_cast<size_t>(size.QuadPart), section,
-                        key, fallback);
+        use(std::string_view(static_cast<const char*>(view), static_cast<size_t>(size.QuadPart)),
+            context);
+        used = true;
         UnmapViewOfFile(view);
       }
       CloseHandle(mapping);
     }
   }
   CloseHandle(file);
-  return result;
+  return used;
 }
 
 #else
 
-int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
-                           int32_t fallback) {
+bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
+                       void* context) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fallback;
-  int32_t result = fallback;
+  if (fd < 0) return false;
+  bool used = false;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* view = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (view != MAP_FAILED) {
-      result = Lookup(static_cast<const char*>(view), static_cast<size_t>(st.st_size), section, key,
-                      fallback);
-      munmap(view, static_cast<size_t>(st.st_size));
+      use(std::string_view(static_cast<const char*>(view), size), context);
+      used = true;
+      munmap(view, size);
     }
   }
   close(fd);
-  return result;
+  return used;
 }
 
 #endif
+
+int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
+                           int32_t fallback) {
+  struct Ask {
+    const char* section;
+    const char* key;
+    int32_t value;
+  } ask = {section, key, fallback};
+  WithSettingsBytes(
+      path,
+      [](std::string_view bytes, void* context) {
+        auto* a = static_cast<Ask*>(context);
+        a->value = ini::NumberInFile(bytes, a->section, a->key, a->value);
+      },
+      &ask);
+  return ask.value;
+}

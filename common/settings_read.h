@@ -1,9 +1,16 @@
-// Reads one number from a settings file without allocating: the file is
+// Reads numbers from a settings file without allocating: the file is
 // mapped, scanned in place and unmapped. For code that runs inside the
 // loader (the patch library), where the heap and exceptions are off limits.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+// Hands the whole file's bytes to `use` while they are mapped. False, and
+// `use` not called, when the file is missing, empty or cannot be mapped:
+// it then holds no key either.
+bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
+                       void* context);
 
 // A missing file, section or key, or a value that is not a number by the
 // rule of ini::ParseNumber, yields `fallback`.

@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   AppPath = ProgramFolder();
   int code = 0;
   {
-    Win32Backend backend;
+    Win32Backend backend(kAppWindowClassName);
     TApplication application;
     try {
       Application->Initialize();

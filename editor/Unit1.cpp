@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "errors.h"
 #include "key_codes.h"
@@ -19,6 +18,7 @@ std::string PressKeyText = kPressKeyBuiltIn;
 TForm1* Form1 = nullptr;
 
 const char* const kWindowClassName = "QV4 Controls Main Form";
+const char* const kAppWindowClassName = "QV4 Controls Application";
 
 void ResetEditorState() {
   ResetKeyMap();
@@ -81,8 +81,7 @@ TForm1::TForm1() {
 
 void TForm1::CreateParams(TCreateParams& Params) {
   TForm::CreateParams(Params);
-  std::memset(Params.WinClassName, 0, sizeof Params.WinClassName);
-  std::memcpy(Params.WinClassName, kWindowClassName, std::strlen(kWindowClassName));
+  SetWinClassName(Params, kWindowClassName);
 }
 
 // ---------------------------------------------------------------- start-up

@@ -56,6 +56,8 @@ class TForm1 : public TForm, public KeyMapRows {
 extern TForm1* Form1;
 
 extern const char* const kWindowClassName;
+// The hidden application window's, which carries the title on the taskbar.
+extern const char* const kAppWindowClassName;
 
 // The map, the list's state and the program folder back to the values the
 // program starts with (tests make many "runs").

@@ -74,7 +74,7 @@ WindowSize WorkAreaForTheGame() {
 bool ChooseSize(const GameToStart& start, const SettingsSize& now) {
   SizeSetup = {WorkAreaForTheGame(), now, ".\\qv4.ini", Narrow(start.folder + L"\\qv4.ini")};
   bool started = false;
-  Win32Backend backend;
+  Win32Backend backend("QV4 Launcher Application");
   TApplication application;
   TSizeForm* form = nullptr;
   Application->Initialize();

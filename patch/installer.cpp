@@ -1,9 +1,10 @@
 #include "installer.h"
 
-#include "settings_read.h"
+#include "window_settings.h"
 
-int32_t ConfiguredWidth = 640;
-int32_t ConfiguredHeight = 480;
+// The game's own size until the library has read qv4.ini.
+int32_t ConfiguredWidth = window_settings::kGameWidth;
+int32_t ConfiguredHeight = window_settings::kGameHeight;
 WindowProcedure HostWindowProc = nullptr;
 
 namespace {
@@ -54,8 +55,9 @@ void* PatchBytes(const PatchMemory& memory, void* destination, const void* sourc
 }
 
 void ApplyPatches(const PatchEnvironment& environment) {
-  ConfiguredWidth = ReadSettingsNumber(environment.settings_path, "settings", "width", 1024);
-  ConfiguredHeight = ReadSettingsNumber(environment.settings_path, "settings", "height", 768);
+  const window_settings::Size wanted = window_settings::Read(environment.settings_path);
+  ConfiguredWidth = wanted.Width();
+  ConfiguredHeight = wanted.Height();
   if (!AllRowsPatchable(environment) || !AllRowsWritable(environment.memory)) return;
 
   // Set before row 6 makes the game's window reach ScaledWindowProc.

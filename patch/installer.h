@@ -73,8 +73,6 @@ void ApplyPatches(const PatchEnvironment& environment);
 bool HandleLoaderNotification(uint32_t reason, const PatchEnvironment& environment);
 
 #ifdef _WIN32
-// The same on the running process, with ".\qv4.ini".
+// The running process, with window_settings::kFile.
 PatchEnvironment ProcessEnvironment();
-void* PatchBytes(void* destination, const void* source, uint32_t count);
-void ApplyPatches();
 #endif

@@ -2,6 +2,7 @@
 // and the check that the rows lie in the game's own image.
 #include "installer.h"
 #include "routines.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -58,13 +59,8 @@ constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainIma
 
 }  // namespace
 
-void* PatchBytes(void* destination, const void* source, uint32_t count) {
-  return PatchBytes(kProcessMemory, destination, source, count);
-}
-
 PatchEnvironment ProcessEnvironment() {
-  return {kProcessMemory, ".\\qv4.ini", reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
+  return {kProcessMemory, window_settings::kFile,
+          reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
           reinterpret_cast<uintptr_t>(&ScaledWindowProc), Pin};
 }
-
-void ApplyPatches() { ApplyPatches(ProcessEnvironment()); }

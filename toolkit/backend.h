@@ -1,6 +1,6 @@
 // The window layer as a backend sees it: the peers that stand for the
-// platform's windows and the backend that makes them. The editor does not
-// include this.
+// platform's windows and the backend that makes them. A program's logic
+// does not include this; only its entry, which picks the backend, does.
 #pragma once
 
 #include <memory>

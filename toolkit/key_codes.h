@@ -1,5 +1,5 @@
 // Virtual-key codes by name, for the codes that the window layer and the
-// editor treat apart. The values are the platform's.
+// programs treat apart. The values are the platform's.
 #pragma once
 
 constexpr int kVkBack = 8;

@@ -229,8 +229,14 @@ void TForm::CreateParams(TCreateParams& params) {
   params.Width = DesignClientWidth;
   params.Height = DesignClientHeight;
   // The form library names a form's window class after the form's class.
-  const char name[] = "TForm";
-  std::copy(name, name + sizeof name, params.WinClassName);
+  SetWinClassName(params, "TForm");
+}
+
+void SetWinClassName(TCreateParams& params, const char* name) {
+  const size_t room = sizeof params.WinClassName - 1;
+  size_t n = 0;
+  while (n < room && name[n]) ++n;
+  std::fill(std::copy(name, name + n, params.WinClassName), std::end(params.WinClassName), '\0');
 }
 
 void TForm::CreateHandle() {

@@ -1,9 +1,9 @@
-// The small window layer the editor and the launcher are written against.
-// Its classes mirror the form library the editor was designed on
-// (application, form, list view, button, label, canvas), keeping only what
-// the two programs use.
+// The window layer of the kit's programs (the editor and the launcher):
+// classes that mirror a classic form library (application, form, list view,
+// button, label, canvas), keeping only what the programs use. The layer
+// knows no program: each names its own windows and window classes.
 //
-// This header is what the editor sees. The common part (toolkit.cpp) holds
+// This header is what a program's logic sees. The common part (toolkit.cpp) holds
 // what both backends share: rows and their texts, events, anchored layout,
 // error dispatch. A backend supplies the platform side through the
 // interfaces of backend.h: win32/ on real windows, headless/ in memory for
@@ -257,6 +257,10 @@ struct TCreateParams {
   int X = 0, Y = 0, Width = 0, Height = 0;
   char WinClassName[64] = {};
 };
+
+// Puts `name` into params.WinClassName, the rest zeroed; a name too long is
+// cut to the 63 characters the field holds.
+void SetWinClassName(TCreateParams& params, const char* name);
 
 class TForm : public TControl {
  public:

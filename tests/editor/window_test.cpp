@@ -24,6 +24,20 @@ TEST_F(WindowTest, StartUpSetsClassNameTitleAndMinimumSize) {
   EXPECT_EQ(Form1->ClientHeight(), 85);
 }
 
+// A program's class name replaces the form's default whole: nothing of a
+// longer name stays behind it, and a name too long is cut, never unended.
+TEST(SetWinClassName, ReplacesTheWholeFieldAndCutsTooLongNames) {
+  TCreateParams params;
+  std::memset(params.WinClassName, 'x', sizeof params.WinClassName);
+  SetWinClassName(params, "QV4");
+  char expected[64] = "QV4";
+  EXPECT_EQ(std::memcmp(params.WinClassName, expected, 64), 0);
+
+  const std::string longName(100, 'n');
+  SetWinClassName(params, longName.c_str());
+  EXPECT_EQ(std::string(params.WinClassName), longName.substr(0, 63));
+}
+
 TEST_F(WindowTest, ControlsKeepTheirDistancesToAnchoredEdges) {
   Start();
   auto bounds = [](TControl* c) { return c->BoundsRect(); };

@@ -21,7 +21,7 @@ void Key(WORD vk, bool up) {
 class Win32Driver : public ContractDriver {
  public:
   ContractForm* Start() override {
-    backend_ = std::make_unique<Win32Backend>();
+    backend_ = std::make_unique<Win32Backend>("QV4 Contract Application");
     app_ = std::make_unique<TApplication>();
     ContractForm* form = nullptr;
     app_->CreateForm(form);

@@ -99,7 +99,7 @@ class WinEditorTest : public testing::Test {
     ResetEditorState();
     if (!ini.empty()) WriteBytes(dir.File("qv4.ini"), ini);
     AppPath = dir.Path() + "\\";
-    backend = std::make_unique<Win32Backend>();
+    backend = std::make_unique<Win32Backend>(kAppWindowClassName);
     app = std::make_unique<TApplication>();
     app->Initialize();
     app->CreateForm(Form1);
@@ -214,6 +214,8 @@ TEST_F(WinEditorTest, WindowAsDesigned) {
   // the text of the window that owns the main form.
   EXPECT_EQ(GetWindow(Main(), GW_OWNER), backend->AppWindow());
   EXPECT_EQ(Text(backend->AppWindow()), "QV4 Keys Config");
+  GetClassNameA(backend->AppWindow(), cls, sizeof cls);
+  EXPECT_STREQ(cls, "QV4 Controls Application");
 
   const LONG style = GetWindowLongA(Main(), GWL_STYLE);
   for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_CAPTION})

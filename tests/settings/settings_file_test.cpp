@@ -13,15 +13,6 @@ namespace {
 
 const char kDefault[] = "<default>";
 
-// A file as Notepad saves it in "Unicode": UTF-16LE behind its mark.
-std::string U16(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
 const std::vector<std::string> kOnlyIni{"qv4.ini"};
 
 class SettingsTest : public testing::Test {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TempDir {
@@ -30,6 +31,8 @@ std::vector<std::string> EntriesOf(const std::string& dir);
 // Removes base/part/part/... `depth` levels deep, with the qv4.ini inside.
 void RemoveDeep(const std::string& base, const std::string& part, int depth);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// A file as Notepad saves it in "Unicode": UTF-16LE behind its mark.
+std::string U16(std::u16string_view text);
 std::string ReadBytes(const std::string& path);
 
 // Each returns false with `why` set when this platform or these privileges

@@ -1,5 +1,5 @@
 // An in-memory backend: rows, selection, focus and sizes are kept in plain
-// data and the same events are raised as on real windows, so the editor's
+// data and the same events are raised as on real windows, so the programs'
 // logic runs natively in tests. It also plays the user: keys, clicks,
 // resizing.
 #pragma once

@@ -1,6 +1,7 @@
 // The window layer on Win32 and the common controls: a top-level window
 // with a SysListView32, push buttons and a static label, and the hidden
-// application window that carries the application title.
+// application window that carries the application title. The peers of the
+// controls are in win32_peers.h and a file per kind.
 #pragma once
 
 #include <windows.h>
@@ -24,7 +25,9 @@ class DCCanvas : public TCanvas {
 
 class Win32Backend : public TBackend {
  public:
-  Win32Backend();
+  // `appWindowClass`: the class of the hidden application window, the
+  // program's own.
+  explicit Win32Backend(const char* appWindowClass);
   ~Win32Backend() override;
   Win32Backend(const Win32Backend&) = delete;
   Win32Backend& operator=(const Win32Backend&) = delete;
@@ -56,6 +59,7 @@ class Win32Backend : public TBackend {
   void EnsureAppWindow();
   static LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+  std::string appClass_;
   HWND appWnd_ = nullptr;
   int dpi_ = 96;
   std::string appTitle_;
