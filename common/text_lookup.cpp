@@ -3,9 +3,7 @@
 const char* const kLanguageFileName = "qv4lang.ini";
 
 TextLookup::TextLookup(const std::string& folder, std::string section)
-    : section_(std::move(section)),
-      lang_(folder + kLanguageFileName),
-      ini_(folder + "qv4.ini") {}
+    : section_(std::move(section)), lang_(folder + kLanguageFileName), ini_(folder + "qv4.ini") {}
 
 bool TextLookup::Find(const char* key, std::string* value) {
   for (SettingsFile* file : {&ini_, &lang_}) {

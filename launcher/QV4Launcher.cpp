@@ -145,13 +145,16 @@ bool WineShiftHeld() {
   UNICODE_STRING text;
   OBJECT_ATTRIBUTES attr = attributes(stations, nullptr, &text);
   HANDLE folder = nullptr;
-  if (open_directory(&folder, 0x0003 /* DIRECTORY_QUERY | DIRECTORY_TRAVERSE */, &attr) < 0) return false;
+  if (open_directory(&folder, 0x0003 /* DIRECTORY_QUERY | DIRECTORY_TRAVERSE */, &attr) < 0)
+    return false;
   attr = attributes(station, folder, &text);
-  HANDLE joined_station = open_station(&attr, WINSTA_ENUMDESKTOPS | WINSTA_READATTRIBUTES);
+  // With all the rights user32 asks for: it keeps what is set here, and the
+  // size window and the boxes are made on that desktop.
+  HANDLE joined_station = open_station(&attr, 0x037F /* WINSTA_ALL_ACCESS */);
   CloseHandle(folder);
   if (!joined_station || !set_station(joined_station)) return false;
   attr = attributes(desktop, joined_station, &text);
-  HANDLE joined_desktop = open_desktop(&attr, 0, DESKTOP_READOBJECTS);
+  HANDLE joined_desktop = open_desktop(&attr, 0, 0x01FF /* DESKTOP_ALL_ACCESS */);
   if (!joined_desktop || !set_desktop(joined_desktop)) return false;
   return (key_state(VK_SHIFT) & 0x8000) != 0;
 }

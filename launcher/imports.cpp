@@ -38,7 +38,8 @@ std::vector<std::string> ImportedDlls(const game_build::ReadAt& read) {
   // The file offset of an address in the image; 0 when no section's data holds it.
   auto offset = [&](uint32_t rva) -> uint64_t {
     for (const Section& s : table)
-      if (rva >= s.address && rva - s.address < s.raw_size) return uint64_t{s.raw} + rva - s.address;
+      if (rva >= s.address && rva - s.address < s.raw_size)
+        return uint64_t{s.raw} + rva - s.address;
     return 0;
   };
 

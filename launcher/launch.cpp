@@ -219,7 +219,7 @@ bool FileThere(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring SystemFolder(UINT (WINAPI* get)(LPWSTR, UINT)) {
+std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
   wchar_t folder[MAX_PATH] = {};
   const UINT n = get(folder, MAX_PATH);
   return n && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();

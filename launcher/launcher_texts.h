@@ -98,8 +98,7 @@ class LauncherTexts {
 LauncherTexts& Texts();
 
 template <class Char>
-using Placeholders =
-    std::initializer_list<std::pair<const char*, std::basic_string<Char>>>;
+using Placeholders = std::initializer_list<std::pair<const char*, std::basic_string<Char>>>;
 
 // The text with its placeholders filled in, in one pass (a value is never
 // searched for placeholders itself).

@@ -70,8 +70,7 @@ Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
     return {Refusal::NotX86Program,
             Say(Txt::NotX86Program, {{"path", path}, {"what", DescribeCheck(facts)}})};
   return {Refusal::NotTheBuild,
-          Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) +
-              DirectStart()};
+          Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) + DirectStart()};
 }
 
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
@@ -122,10 +121,10 @@ Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std:
     advice = L" " + Say(Txt::AdviceElevation);
   else if (error == 5)  // ERROR_ACCESS_DENIED
     advice = L" " + Say(Txt::AdviceDenied);
-  return {Refusal::StartRefused,
-          Say(Txt::StartRefused,
-              {{"game", game}, {"code", std::to_wstring(error)}, {"error", text}}) +
-              advice};
+  return {
+      Refusal::StartRefused,
+      Say(Txt::StartRefused, {{"game", game}, {"code", std::to_wstring(error)}, {"error", text}}) +
+          advice};
 }
 
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {

@@ -43,8 +43,8 @@ SettingsSize ReadSettingsSize(const char* path) {
 }
 
 std::string SizeOption::Label() const {
-  std::string label = SayNarrow(
-      Txt::SizeRow, {{"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}});
+  std::string label = SayNarrow(Txt::SizeRow, {{"width", std::to_string(size.width)},
+                                               {"height", std::to_string(size.height)}});
   if (largest) label = SayNarrow(Txt::SizeLargest, {{"size", label}});
   if (set_now) label = SayNarrow(Txt::SizeSetNow, {{"size", label}});
   return label;
