@@ -36,9 +36,9 @@ std::string Bytes(const fs::path& path) {
 
 std::wstring Utf8(const std::string& text) {
   std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<size_t>(MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-      static_cast<int>(wide.size()))));
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                      static_cast<int>(text.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
   return wide;
 }
 
@@ -78,7 +78,8 @@ std::wstring BoxText(HWND box) {
       [](HWND child, LPARAM into) {
         wchar_t name[16] = {};
         GetClassNameW(child, name, 16);
-        if (!lstrcmpiW(name, L"Static")) *reinterpret_cast<std::wstring*>(into) += WindowText(child);
+        if (!lstrcmpiW(name, L"Static"))
+          *reinterpret_cast<std::wstring*>(into) += WindowText(child);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&text));
@@ -111,7 +112,7 @@ class StartWays : public testing::Test {
   // line), in `folder`; answers the size window with `on_size_window` (by
   // default its close box) and a box with OK.
   Outcome Start(std::wstring line, const fs::path& folder, int game_exit = 0,
-            const std::function<void(HWND)>& on_size_window = {}) {
+                const std::function<void(HWND)>& on_size_window = {}) {
     SetEnvironmentVariableW(L"QV4_GAME_RECORD", record_.wstring().c_str());
     SetEnvironmentVariableW(L"QV4_GAME_EXIT", std::to_wstring(game_exit).c_str());
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -211,7 +212,8 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
   fs::create_directories(kit);
   fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
   fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
-  const std::wstring command = L"\"" + (folder / "QV4-original.exe").wstring() + L"\" " + kArguments;
+  const std::wstring command =
+      L"\"" + (folder / "QV4-original.exe").wstring() + L"\" " + kArguments;
   struct Case {
     const char* name;
     std::wstring line;
@@ -257,17 +259,18 @@ TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnT
   const fs::path folder = GameFolder("");
   const fs::path stand_in = InTheGamesPlace(folder);
   int selected_after_click = 0;
-  const Outcome run = Start(L"\"" + stand_in.wstring() + L"\" " + kArguments, folder, 7, [&](HWND w) {
-    HWND list = FindWindowExW(w, nullptr, L"SysListView32", nullptr);
-    PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);  // 1024 x 768 to 1280 x 960
-    PostMessageW(list, WM_KEYUP, VK_DOWN, 0xC0000001);
-    Sleep(300);
-    ClickEmptyPartOfList(list);
-    selected_after_click = Selected(list);
-    HWND start = FindWindowExW(w, nullptr, L"Button", nullptr);
-    ASSERT_EQ(WindowText(start), L"Start");
-    PostMessageW(start, BM_CLICK, 0, 0);
-  });
+  const Outcome run =
+      Start(L"\"" + stand_in.wstring() + L"\" " + kArguments, folder, 7, [&](HWND w) {
+        HWND list = FindWindowExW(w, nullptr, L"SysListView32", nullptr);
+        PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);  // 1024 x 768 to 1280 x 960
+        PostMessageW(list, WM_KEYUP, VK_DOWN, 0xC0000001);
+        Sleep(300);
+        ClickEmptyPartOfList(list);
+        selected_after_click = Selected(list);
+        HWND start = FindWindowExW(w, nullptr, L"Button", nullptr);
+        ASSERT_EQ(WindowText(start), L"Start");
+        PostMessageW(start, BM_CLICK, 0, 0);
+      });
   EXPECT_TRUE(run.size_window);
   EXPECT_EQ(selected_after_click, -1) << "the click left a row selected: it tests nothing";
   EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());

@@ -23,7 +23,7 @@ import tempfile
 import time
 import unittest
 
-LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = sys.argv[1:6]
+LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = map(os.path.abspath, sys.argv[1:6])
 WINE = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else shutil.which("wine64")
 WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
 

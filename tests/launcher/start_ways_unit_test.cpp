@@ -52,11 +52,11 @@ std::string ProgramImporting(const std::vector<std::string>& dlls, bool pe32_plu
   put16(0, 0x5A4D);
   put32(0x3C, 0x80);
   put32(0x80, 0x4550);
-  put16(0x80 + 6, 1);                                 // one section
+  put16(0x80 + 6, 1);  // one section
   const uint16_t optional = pe32_plus ? 240 : 224;
   put16(0x80 + 20, optional);
   put16(0x80 + 24, pe32_plus ? 0x20B : 0x10B);
-  put32(0x80 + 24 + (pe32_plus ? 108 : 92), 16);     // directories
+  put32(0x80 + 24 + (pe32_plus ? 108 : 92), 16);          // directories
   put32(0x80 + 24 + (pe32_plus ? 112 : 96) + 8, 0x2000);  // imports
   const size_t section = 0x80 + 24 + optional;
   put32(section + 8, 0x1000);   // virtual size

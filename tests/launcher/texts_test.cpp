@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
-#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -75,7 +75,9 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
   Texts().Use(dir.Path() + "/");
 
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1280, 1024}, ReadSettingsSize(ini.c_str()), dir.File("no folder") + "/qv4.ini",
+  SizeSetup = {{1280, 1024},
+               ReadSettingsSize(ini.c_str()),
+               dir.File("no folder") + "/qv4.ini",
                "C:\\QV4\\qv4.ini"};
   {
     HeadlessBackend backend;
@@ -95,8 +97,9 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     EXPECT_EQ(form->Button2->Caption(), "~Cancel");
     backend.PressKey(0x0D);
     ASSERT_EQ(backend.errorBoxes.size(), 1u);
-    EXPECT_EQ(backend.errorBoxes[0], std::make_pair(std::string("~QV4 Launcher"),
-                                                    std::string("~Unable to write to C:\\QV4\\qv4.ini.")));
+    EXPECT_EQ(backend.errorBoxes[0],
+              std::make_pair(std::string("~QV4 Launcher"),
+                             std::string("~Unable to write to C:\\QV4\\qv4.ini.")));
   }
 
   // Every refusal, each text it is made of translated.
@@ -126,7 +129,8 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
   EXPECT_NE(outcomes[3].message.find(L" ~The game can still"), std::wstring::npos);
   EXPECT_NE(outcomes[7].message.find(L" ~The game asks"), std::wstring::npos);
   EXPECT_NE(outcomes[0].message.find(L"~another build of the game"), std::wstring::npos);
-  EXPECT_NE(outcomes[9].message.find(L"(status 0xC0000135): the DLL d3dx9_43.dll"), std::wstring::npos);
+  EXPECT_NE(outcomes[9].message.find(L"(status 0xC0000135): the DLL d3dx9_43.dll"),
+            std::wstring::npos);
   EXPECT_NE(outcomes[10].message.find(L"(status 0xC0000139)"), std::wstring::npos);
 }
 
