@@ -18,6 +18,7 @@
 #include <string>
 
 #include "launcher_texts.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -94,20 +95,6 @@ struct Outcome {
 
 class StartWays : public testing::Test {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    root_ = fs::path(temp) / ("qv4 ways " + std::to_string(GetCurrentProcessId()) + " " +
-                              testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    record_ = root_ / "record.txt";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // Starts `line` as Steam and shortcuts do (no program name apart from the
   // line), in `folder`; answers the size window with `on_size_window` (by
   // default its close box) and a box with OK.
@@ -190,7 +177,9 @@ class StartWays : public testing::Test {
     return folder / "qv4.exe";
   }
 
-  fs::path root_, record_;
+  TempDir dir_;
+  const fs::path root_ = dir_.Path();
+  const fs::path record_ = root_ / "record.txt";
 };
 
 const std::wstring kArguments = L"-window \"two words\" \"a \\\"quote\\\"\" tail\\\\";

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "command_line.h"
-#include "headless/headless.h"
+#include "headless_size_form.h"
 #include "imports.h"
 #include "size_form.h"
 #include "test_files.h"
@@ -97,12 +97,9 @@ TEST(StartWays, AClickThatTakesTheSelectionLeavesStartWithTheSizeLastSelected) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
   SizeSetup = {{1920, 1080}, ReadSettingsSize(ini.c_str()), ini, "qv4.ini"};
-  HeadlessBackend backend;
-  TApplication app;
-  TSizeForm* form = nullptr;
-  app.Initialize();
-  app.CreateForm(form);
-  app.Run();
+  HeadlessSizeForm shown;
+  TSizeForm* form = shown.form;
+  HeadlessBackend& backend = shown.backend;
   backend.ClickRow(form->ListView1, 4);  // 1440 x 1080
   // A click on the empty part of the list: the row loses its selection.
   form->ListView1->Item(4)->SetSelected(false);

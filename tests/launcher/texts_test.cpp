@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "headless/headless.h"
+#include "headless_size_form.h"
 #include "outcome.h"
 #include "size_form.h"
 #include "test_files.h"
@@ -80,12 +80,9 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
                dir.File("no folder") + "/qv4.ini",
                "C:\\QV4\\qv4.ini"};
   {
-    HeadlessBackend backend;
-    TApplication app;
-    TSizeForm* form = nullptr;
-    app.Initialize();
-    app.CreateForm(form);
-    app.Run();
+    HeadlessSizeForm shown;
+    TSizeForm* form = shown.form;
+    HeadlessBackend& backend = shown.backend;
     EXPECT_EQ(form->Caption(), "~QV4 Launcher");
     EXPECT_EQ(backend.appTitle, "~QV4 Launcher");
     EXPECT_EQ(form->Label1->Caption(), "~Size of the game's window:");
