@@ -3,10 +3,12 @@
 // Before the first start (qv4.ini sets no size), or with Shift held, it
 // asks for the size of the game's window.
 #include <windows.h>
+#include <winternl.h>
 
 #include <string>
 
 #include "launch.h"
+#include "launcher_texts.h"
 #include "size_form.h"
 #include "win32/win32_backend.h"
 #include "window_size.h"
@@ -21,7 +23,7 @@ constexpr int kCancelled = 111;
 void ToStandardError(const std::wstring& text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (!error || error == INVALID_HANDLE_VALUE) return;
-  const std::wstring line = L"QV4 Launcher: " + text + L"\r\n";
+  const std::wstring line = Say(Txt::Title) + L": " + text + L"\r\n";
   DWORD mode, written;
   if (GetConsoleMode(error, &mode)) {
     WriteConsoleW(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -84,24 +86,92 @@ bool ChooseSize(const GameToStart& start, const SettingsSize& now) {
   return started;
 }
 
-// Whether Shift is down now. Under Wine, user32's first call opens the
-// display, which would cost every start that goes straight to the game a
-// noticeable pause; Wine's own win32u answers the same from the key state
-// Wine keeps, at once. Windows itself gets the documented call.
-bool ShiftHeld() {
-  using KeyState = SHORT(WINAPI*)(int);
+// Under Wine: the key state that Wine keeps for the desktop, read through
+// Wine's win32u without user32, whose first call opens the display and
+// would cost every start that goes straight to the game a noticeable pause.
+// A process that user32 has not set up belongs to no window station and no
+// desktop, and win32u reads nothing there; so the launcher first joins the
+// desktop it was started on (its STARTUPINFO's, else WinSta0\Default), as
+// user32 would. False when any step fails.
+bool WineShiftHeld() {
+  HMODULE win32u = LoadLibraryExW(L"win32u.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll && GetProcAddress(ntdll, "wine_get_version"))
-    if (HMODULE win32u = LoadLibraryExW(L"win32u.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-      if (auto state = reinterpret_cast<KeyState>(
-              reinterpret_cast<void*>(GetProcAddress(win32u, "NtUserGetAsyncKeyState"))))
-        return (state(VK_SHIFT) & 0x8000) != 0;
+  if (!win32u || !ntdll) return false;
+  auto find = [](HMODULE module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
+  };
+  using OpenDirectory = NTSTATUS(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*);
+  using OpenStation = HANDLE(WINAPI*)(OBJECT_ATTRIBUTES*, ACCESS_MASK);
+  using OpenDesktop = HANDLE(WINAPI*)(OBJECT_ATTRIBUTES*, DWORD, ACCESS_MASK);
+  using Join = BOOL(WINAPI*)(HANDLE);
+  using KeyState = SHORT(WINAPI*)(int);
+  auto open_directory = reinterpret_cast<OpenDirectory>(find(ntdll, "NtOpenDirectoryObject"));
+  auto open_station = reinterpret_cast<OpenStation>(find(win32u, "NtUserOpenWindowStation"));
+  auto set_station = reinterpret_cast<Join>(find(win32u, "NtUserSetProcessWindowStation"));
+  auto open_desktop = reinterpret_cast<OpenDesktop>(find(win32u, "NtUserOpenDesktop"));
+  auto set_desktop = reinterpret_cast<Join>(find(win32u, "NtUserSetThreadDesktop"));
+  auto key_state = reinterpret_cast<KeyState>(find(win32u, "NtUserGetAsyncKeyState"));
+  if (!open_directory || !open_station || !set_station || !open_desktop || !set_desktop ||
+      !key_state)
+    return false;
+
+  // "station\desktop" as the launcher was started with, or the default.
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  std::wstring station = L"WinSta0", desktop = L"Default";
+  if (startup.lpDesktop && *startup.lpDesktop) {
+    const std::wstring given = startup.lpDesktop;
+    const size_t cut = given.find(L'\\');
+    if (cut == std::wstring::npos) {
+      desktop = given;
+    } else {
+      station = given.substr(0, cut);
+      desktop = given.substr(cut + 1);
+    }
+  }
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  const std::wstring stations =
+      L"\\Sessions\\" + std::to_wstring(session) + L"\\Windows\\WindowStations";
+  auto attributes = [](const std::wstring& name, HANDLE root, UNICODE_STRING* text) {
+    text->Buffer = const_cast<wchar_t*>(name.c_str());
+    text->Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text->MaximumLength = text->Length;
+    OBJECT_ATTRIBUTES attr;
+    InitializeObjectAttributes(&attr, text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    return attr;
+  };
+  UNICODE_STRING text;
+  OBJECT_ATTRIBUTES attr = attributes(stations, nullptr, &text);
+  HANDLE folder = nullptr;
+  if (open_directory(&folder, 0x0003 /* DIRECTORY_QUERY | DIRECTORY_TRAVERSE */, &attr) < 0)
+    return false;
+  attr = attributes(station, folder, &text);
+  // With all the rights user32 asks for: it keeps what is set here, and the
+  // size window and the boxes are made on that desktop.
+  HANDLE joined_station = open_station(&attr, 0x037F /* WINSTA_ALL_ACCESS */);
+  CloseHandle(folder);
+  if (!joined_station || !set_station(joined_station)) return false;
+  attr = attributes(desktop, joined_station, &text);
+  HANDLE joined_desktop = open_desktop(&attr, 0, 0x01FF /* DESKTOP_ALL_ACCESS */);
+  if (!joined_desktop || !set_desktop(joined_desktop)) return false;
+  return (key_state(VK_SHIFT) & 0x8000) != 0;
+}
+
+// Whether Shift is down now. Windows gets the documented call.
+bool ShiftHeld() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll && GetProcAddress(ntdll, "wine_get_version")) return WineShiftHeld();
   return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The texts of the folder the launcher is in when a window or box needs
+  // them: the game's (see PrepareLaunch). Nothing is read before.
+  Texts().Use(".\\");
   GameToStart start;
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
   LaunchResult result;
@@ -114,7 +184,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!refused) return static_cast<int>(result.exit_code);
   // The game is gone by now: the box never waits beside a suspended game.
   ToStandardError(refused->message);
-  MessageBoxW(nullptr, refused->message.c_str(), L"QV4 Launcher",
+  MessageBoxW(nullptr, refused->message.c_str(), Say(Txt::Title).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   return static_cast<int>(refused->refusal);
 }

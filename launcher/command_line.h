@@ -1,5 +1,6 @@
 // The launcher's command line: the game's program first, then the game's
-// own arguments, passed on exactly as written.
+// own arguments, passed on exactly as written. Or, when the launcher stands
+// in the game's place, the game's own arguments alone.
 #pragma once
 
 #include <string>
@@ -15,6 +16,15 @@ struct GameCommand {
 // backslashes; what comes after it is not parsed at all, so quoting the
 // game's arguments survives.
 GameCommand SplitCommandLine(std::wstring_view raw);
+
+// Whether the launcher runs under its own name: its file's name, without
+// ".exe", begins with "QV4Launcher" in any case ("QV4Launcher (1).exe" is
+// one). Under any other name it stands in the game's place.
+bool UnderOwnName(std::wstring_view file_name);
+
+// In the game's place: no game named, everything after the launcher's own
+// name goes to the game as written (blanks in front of it left out).
+GameCommand StandInCommand(std::wstring_view raw);
 
 // The command line the game gets: its full path quoted, then `rest`.
 std::wstring GameCommandLine(std::wstring_view path, std::wstring_view rest);

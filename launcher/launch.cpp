@@ -6,6 +6,8 @@
 
 #include "command_line.h"
 #include "game_build.h"
+#include "imports.h"
+#include "launcher_texts.h"
 #include "settings_read.h"
 
 namespace {
@@ -17,7 +19,7 @@ std::wstring SystemText(DWORD error) {
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : L"unknown error";
+  std::wstring text = n ? std::wstring(buffer, n) : Say(Txt::UnknownError);
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
                            text.back() == L'.'))
@@ -25,9 +27,9 @@ std::wstring SystemText(DWORD error) {
   return text;
 }
 
-Outcome Failed(const wchar_t* step) {
+Outcome Failed(Txt step) {
   DWORD error = GetLastError();
-  return FailedOutcome(step, error, SystemText(error));
+  return FailedOutcome(Say(step), error, SystemText(error));
 }
 
 std::wstring ProgramPath() {
@@ -93,8 +95,8 @@ bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, DWORD*
 }
 
 // The one build among the programs in `folder`.
-bool FindGame(const std::wstring& folder, const std::wstring& self, std::wstring* game,
-              Outcome* outcome) {
+bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_place,
+              std::wstring* game, Outcome* outcome) {
   std::vector<Candidate> candidates;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
@@ -114,7 +116,7 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, std::wstring
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  const int chosen = ChooseGame(folder, candidates, outcome);
+  const int chosen = ChooseGame(folder, candidates, outcome, in_its_place);
   if (chosen < 0) return false;
   *game = folder + L"\\" + candidates[chosen].name;
   return true;
@@ -144,22 +146,22 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
   const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
   void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (!remote) {
-    *outcome = Failed(L"reserve memory in the game");
+    *outcome = Failed(Txt::StepReserve);
     return false;
   }
   bool ok = false;
   if (!WriteProcessMemory(process, remote, library.c_str(), bytes, nullptr)) {
-    *outcome = Failed(L"write into the game's memory");
+    *outcome = Failed(Txt::StepWrite);
   } else {
     // kernel32 lies at the same address in every process of this bitness.
     auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
     Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
     if (!thread.h) {
-      *outcome = Failed(L"start a thread in the game");
+      *outcome = Failed(Txt::StepThread);
     } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
       SetLastError(ERROR_TIMEOUT);
-      *outcome = Failed(L"load qv4_patch.dll into the game in time");
+      *outcome = Failed(Txt::StepLoadInTime);
     } else {
       DWORD result = 0;
       GetExitCodeThread(thread.h, &result);
@@ -193,25 +195,76 @@ std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t h
   std::wstring wrong;
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
     uint32_t value = 0;
-    if (!ReadRow(process, site.address, &value)) return L"the game's memory cannot be read";
+    if (!ReadRow(process, site.address, &value)) return Say(Txt::RowsUnreadable);
     switch (site.value) {
       case game_build::PatchValue::Width:
       case game_build::PatchValue::Height: {
         const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
         if (static_cast<int32_t>(value) != want && wrong.empty())
-          wrong = L"the window size in the game is " +
-                  std::to_wstring(static_cast<int32_t>(value)) + L" where qv4.ini asks for " +
-                  std::to_wstring(want);
+          wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
+                                      {"wanted", std::to_wstring(want)}});
         break;
       }
       case game_build::PatchValue::ScaledScreenToClient:
       case game_build::PatchValue::ScaledWindowProc:
-        if (!InModule(process, value, module) && wrong.empty())
-          wrong = L"the game's mouse handling does not lead into qv4_patch.dll";
+        if (!InModule(process, value, module) && wrong.empty()) wrong = Say(Txt::RowsMouse);
         break;
     }
   }
   return wrong;
+}
+
+bool FileThere(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT n = get(folder, MAX_PATH);
+  return n && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
+}
+
+// The first DLL that the game, or a DLL of its own folder that it loads,
+// imports and that lies neither in the game's folder, nor in the system's
+// folders, nor on PATH: where Windows looks for it. Empty when each is
+// found (the cause then lies elsewhere).
+std::wstring MissingDll(const std::wstring& game) {
+  const std::wstring folder = FolderOf(game);
+  const std::wstring system = SystemFolder(GetSystemDirectoryW);
+  const std::wstring windows = SystemFolder(GetWindowsDirectoryW);
+  std::vector<std::wstring> files = {game}, seen;
+  for (size_t next = 0; next < files.size() && next < 64; ++next) {
+    Handle file(CreateFileW(files[next].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.h) continue;
+    const std::vector<std::string> names =
+        ImportedDlls([&](uint64_t offset, void* into, uint32_t size) {
+          OVERLAPPED at = {};
+          at.Offset = static_cast<DWORD>(offset);
+          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+          DWORD got = 0;
+          return ReadFile(file.h, into, size, &got, &at) && got == size;
+        });
+    for (const std::string& narrow : names) {
+      if (IsApiSet(narrow)) continue;
+      const std::wstring name = WidenCodePage(narrow);
+      bool known = false;
+      for (const std::wstring& done : seen) known |= _wcsicmp(done.c_str(), name.c_str()) == 0;
+      if (known) continue;
+      seen.push_back(name);
+      if (FileThere(folder + L"\\" + name)) {
+        files.push_back(folder + L"\\" + name);
+        continue;
+      }
+      if ((!system.empty() && FileThere(system + L"\\" + name)) ||
+          (!windows.empty() && FileThere(windows + L"\\" + name)) ||
+          SearchPathW(nullptr, name.c_str(), nullptr, 0, nullptr, nullptr))
+        continue;
+      return name;
+    }
+  }
+  return L"";
 }
 
 }  // namespace
@@ -219,14 +272,22 @@ std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t h
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start) {
   const std::wstring self = ProgramPath();
   const std::wstring kit_folder = FolderOf(self);
-  const GameCommand command = SplitCommandLine(command_line);
+  // Under another program's name it stands in the game's place: the game's
+  // arguments are all its own, and the game is the build beside it.
+  const bool in_its_place = !UnderOwnName(NameOf(self));
+  const GameCommand command =
+      in_its_place ? StandInCommand(command_line) : SplitCommandLine(command_line);
 
+  // The texts of a refusal come from the folder it concerns (the game's,
+  // else the launcher's), entered before a message is made; read only then.
   std::wstring game;
   Outcome outcome{};
   if (command.game.empty()) {
-    if (!FindGame(kit_folder, NameOf(self), &game, &outcome)) return outcome;
+    SetCurrentDirectoryW(kit_folder.c_str());
+    if (!FindGame(kit_folder, NameOf(self), in_its_place, &game, &outcome)) return outcome;
   } else {
     game = FullPath(command.game);
+    if (!SetCurrentDirectoryW(FolderOf(game).c_str())) SetCurrentDirectoryW(kit_folder.c_str());
   }
 
   game_build::FileFacts facts;
@@ -234,8 +295,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   if (!CheckProgram(game, &facts, &error)) {
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
-    return GameMissingOutcome(
-        game, missing ? L"does not exist" : L"cannot be read: " + SystemText(error));
+    return missing ? GameMissingOutcome(game) : GameUnreadableOutcome(game, SystemText(error));
   }
   if (facts.check != game_build::FileCheck::Build) return NotTheGameOutcome(game, facts);
 
@@ -248,7 +308,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
 
   *start = {game, FolderOf(game), command.rest, library};
   // The library reads .\qv4.ini from the game's folder: so does the launcher.
-  if (!SetCurrentDirectoryW(start->folder.c_str())) return Failed(L"enter the game's folder");
+  if (!SetCurrentDirectoryW(start->folder.c_str())) return Failed(Txt::StepFolder);
   return std::nullopt;
 }
 
@@ -281,12 +341,15 @@ LaunchResult StartPatched(const GameToStart& start) {
   uint32_t module = 0;
   Outcome outcome{};
   if (!LoadInto(process.info.hProcess, start.library, &module, &outcome)) return refused(outcome);
-  // A game whose own DLLs are missing ends in the loader, before any of its code.
+  // A game whose own DLLs are missing ends in the loader, before any of its
+  // code, with an NTSTATUS as its exit code.
   DWORD ended = 0;
   if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0 &&
-      GetExitCodeProcess(process.info.hProcess, &ended))
-    return refused(FailedOutcome(L"prepare the game: it ended while Windows loaded it", ended,
-                                 SystemText(ended)));
+      GetExitCodeProcess(process.info.hProcess, &ended)) {
+    constexpr DWORD kDllNotFound = 0xC0000135;  // STATUS_DLL_NOT_FOUND
+    return refused(EndedLoadingOutcome(start.game, ended,
+                                       ended == kDllNotFound ? MissingDll(start.game) : L""));
+  }
   if (!module) return refused(LibraryNotLoadedOutcome(start.library, start.game));
 
   // What the library read: .\qv4.ini of the game's folder, by its rule.
@@ -296,7 +359,7 @@ LaunchResult StartPatched(const GameToStart& start) {
   if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))
-    return refused(Failed(L"start the game's main thread"));
+    return refused(Failed(Txt::StepResume));
   process.released = true;
   WaitForSingleObject(process.info.hProcess, INFINITE);
   LaunchResult result;

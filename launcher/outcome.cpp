@@ -2,23 +2,12 @@
 
 #include <cwctype>
 
+#include "launcher_texts.h"
+
 using game_build::FileCheck;
 using game_build::FileFacts;
 
 namespace {
-
-const wchar_t kDirectStart[] =
-    L" The game can still be started directly, without the window-size patch.";
-
-std::wstring Hex(uint64_t value) {
-  const wchar_t digits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  do {
-    text.insert(text.begin(), digits[value & 15]);
-    value >>= 4;
-  } while (value);
-  return L"0x" + text;
-}
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -31,49 +20,61 @@ std::wstring List(const std::vector<std::wstring>& items) {
   return text;
 }
 
+// The advice that follows every refusal where the game itself could run.
+std::wstring DirectStart() { return L" " + Say(Txt::DirectStart); }
+
 }  // namespace
+
+std::wstring Hex(uint64_t value) {
+  const wchar_t digits[] = L"0123456789ABCDEF";
+  std::wstring text;
+  do {
+    text.insert(text.begin(), digits[value & 15]);
+    value >>= 4;
+  } while (value);
+  return L"0x" + text;
+}
 
 std::wstring DescribeCheck(const FileFacts& facts) {
   switch (facts.check) {
     case FileCheck::Build:
-      return L"the game";
+      return Say(Txt::CheckGame);
     case FileCheck::Unreadable:
-      return L"cannot be read";
+      return Say(Txt::CheckUnreadable);
     case FileCheck::NotProgram:
-      return L"not a Windows program";
+      return Say(Txt::CheckNotProgram);
     case FileCheck::OtherMachine:
-      return L"a program for another processor (machine " + Hex(facts.machine) + L")";
+      return Say(Txt::CheckOtherMachine, {{"machine", Hex(facts.machine)}});
     case FileCheck::OtherImageBase:
-      return L"another program (its image lies at " + Hex(facts.image_base) + L", not " +
-             Hex(game_build::kImageBase) + L")";
+      return Say(Txt::CheckOtherImageBase,
+                 {{"found", Hex(facts.image_base)}, {"wanted", Hex(game_build::kImageBase)}});
     case FileCheck::RowsOutside:
-      return L"another program (its image does not hold the places the patch changes)";
+      return Say(Txt::CheckRowsOutside);
     case FileCheck::OtherWindowProc:
-      return L"another build of the game (its window procedure is at " +
-             Hex(facts.window_proc_row) + L", not " + Hex(game_build::kHostWindowProc) + L")";
+      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_row)},
+                                        {"wanted", Hex(game_build::kHostWindowProc)}});
   }
   return L"";
 }
 
-Outcome GameMissingOutcome(const std::wstring& path, const std::wstring& reason) {
-  return {Refusal::GameMissing,
-          L"The game's program " + path + L" " + reason +
-              L". Give the launcher the path of the game's program, or put QV4Launcher.exe "
-              L"into the game's folder and start it without arguments."};
+Outcome GameMissingOutcome(const std::wstring& path) {
+  return {Refusal::GameMissing, Say(Txt::GameMissing, {{"path", path}})};
+}
+
+Outcome GameUnreadableOutcome(const std::wstring& path, const std::wstring& text) {
+  return {Refusal::GameMissing, Say(Txt::GameUnreadable, {{"path", path}, {"error", text}})};
 }
 
 Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
   if (!game_build::IsProgram(facts.check) || facts.check == FileCheck::OtherMachine)
-    return {Refusal::NotX86Program, path + L" is not a 32-bit x86 Windows program: it is " +
-                                        DescribeCheck(facts) +
-                                        L". Give the launcher the game's program."};
-  return {Refusal::NotTheBuild, path + L" is not the build of the game that qv4_patch.dll fits: " +
-                                    L"it is " + DescribeCheck(facts) + L". Nothing was started." +
-                                    kDirectStart};
+    return {Refusal::NotX86Program,
+            Say(Txt::NotX86Program, {{"path", path}, {"what", DescribeCheck(facts)}})};
+  return {Refusal::NotTheBuild,
+          Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) + DirectStart()};
 }
 
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
-               Outcome* outcome) {
+               Outcome* outcome, bool in_its_place) {
   std::vector<std::wstring> builds, others;
   int found = -1;
   for (size_t i = 0; i < candidates.size(); ++i) {
@@ -81,73 +82,67 @@ int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candida
       builds.push_back(candidates[i].name);
       found = static_cast<int>(i);
     } else {
-      others.push_back(candidates[i].name + L" (" + DescribeCheck(candidates[i].facts) + L")");
+      others.push_back(Say(Txt::FoundProgram, {{"program", candidates[i].name},
+                                               {"what", DescribeCheck(candidates[i].facts)}}));
     }
   }
   if (builds.size() == 1) return found;
   if (builds.empty()) {
-    *outcome = {Refusal::NoGame,
-                L"There is no game in " + folder + L" that qv4_patch.dll fits. " +
-                    (others.empty() ? std::wstring(L"It holds no other program.")
-                                    : L"Programs looked at: " + List(others) + L".") +
-                    L" Put QV4Launcher.exe and qv4_patch.dll into the game's folder, or give "
-                    L"the launcher the path of the game's program."};
+    const std::wstring seen =
+        others.empty() ? Say(Txt::FoundNothing) : Say(Txt::FoundPrograms, {{"list", List(others)}});
+    *outcome = {Refusal::NoGame, Say(in_its_place ? Txt::NoGameInItsPlace : Txt::NoGame,
+                                     {{"folder", folder}, {"found", seen}})};
   } else {
-    *outcome = {Refusal::SeveralGames, L"There are several builds of the game in " + folder +
-                                           L": " + List(builds) +
-                                           L". Start the launcher with the name of the one to "
-                                           L"play, for example: QV4Launcher.exe " +
-                                           builds[0]};
+    *outcome = {Refusal::SeveralGames,
+                Say(in_its_place ? Txt::SeveralGamesInItsPlace : Txt::SeveralGames,
+                    {{"folder", folder}, {"list", List(builds)}, {"example", builds[0]}})};
   }
   return -1;
 }
 
 Outcome LibraryMissingOutcome(const std::wstring& library) {
   return {Refusal::LibraryMissing,
-          L"The window-size patch " + library +
-              L" is missing. Put qv4_patch.dll beside QV4Launcher.exe; the launcher loads no "
-              L"other copy." +
-              kDirectStart};
+          Say(Txt::LibraryMissing, {{"library", library}}) + DirectStart()};
 }
 
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game) {
   return {Refusal::LibraryNotLoaded,
-          L"The game " + game + L" could not load " + library +
-              L": the file is damaged or not the kit's qv4_patch.dll. Copy qv4_patch.dll from "
-              L"the kit again." +
-              kDirectStart};
+          Say(Txt::LibraryNotLoaded, {{"library", library}, {"game", game}}) + DirectStart()};
 }
 
 Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what) {
   return {Refusal::PatchNotTaken,
-          L"The game loaded " + library + L", but the patch did not take: " + what +
-              L". The game was stopped before it ran, as it would have run at 640 x 480. Copy "
-              L"qv4_patch.dll from the kit again; if a security program guards the game, "
-              L"allow it to change the game's code." +
-              kDirectStart};
+          Say(Txt::PatchNotTaken, {{"library", library}, {"what", what}}) + DirectStart()};
 }
 
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text) {
   std::wstring advice;
   if (error == 740)  // ERROR_ELEVATION_REQUIRED
-    advice =
-        L" The game asks for administrator rights, and the launcher does not ask for them: "
-        L"start QV4Launcher.exe with \"Run as administrator\".";
+    advice = L" " + Say(Txt::AdviceElevation);
   else if (error == 5)  // ERROR_ACCESS_DENIED
-    advice =
-        L" Access was denied: check that your account may run the game's program and that no "
-        L"security program blocks it.";
-  return {Refusal::StartRefused, L"Windows did not start " + game + L" (error " +
-                                     std::to_wstring(error) + L": " + text + L")." + advice};
+    advice = L" " + Say(Txt::AdviceDenied);
+  return {
+      Refusal::StartRefused,
+      Say(Txt::StartRefused, {{"game", game}, {"code", std::to_wstring(error)}, {"error", text}}) +
+          advice};
 }
 
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {
   return {Refusal::Failed,
-          L"The launcher could not " + step + L" (error " + std::to_wstring(error) + L": " + text +
-              L"). The game was stopped; nothing of it is left running." + kDirectStart};
+          Say(Txt::Failed, {{"step", step}, {"code", std::to_wstring(error)}, {"error", text}}) +
+              DirectStart()};
+}
+
+Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std::wstring& dll) {
+  if (!dll.empty())
+    return {Refusal::Failed,
+            Say(Txt::DllMissing, {{"game", game}, {"status", Hex(status)}, {"dll", dll}})};
+  return {Refusal::Failed, Say(Txt::EndedLoading, {{"game", game}, {"status", Hex(status)}})};
 }
 
 bool IsKitProgram(const std::wstring& name) {
   const std::wstring lower = Lower(name);
-  return lower == L"qv4launcher.exe" || lower == L"qv4controls.exe";
+  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, L".exe") != 0) return false;
+  const std::wstring stem = lower.substr(0, lower.size() - 4);
+  return stem.rfind(L"qv4launcher", 0) == 0 || stem == L"qv4controls";
 }

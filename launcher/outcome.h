@@ -1,5 +1,6 @@
 // What the launcher can end with other than the game's own exit code: each
-// refusal has a code of its own and a message that says what to do.
+// refusal has a code of its own and a message that says what to do, in the
+// launcher's texts (launcher_texts.h).
 #pragma once
 
 #include "game_file.h"
@@ -35,13 +36,16 @@ struct Candidate {
 // Why a file is not the game, in a few words ("not a program", ...).
 std::wstring DescribeCheck(const game_build::FileFacts& facts);
 
-Outcome GameMissingOutcome(const std::wstring& path, const std::wstring& reason);
+Outcome GameMissingOutcome(const std::wstring& path);
+// `text` is the system's description of the error that kept it unread.
+Outcome GameUnreadableOutcome(const std::wstring& path, const std::wstring& text);
 // For a file that is not the build: NotX86Program or NotTheBuild.
 Outcome NotTheGameOutcome(const std::wstring& path, const game_build::FileFacts& facts);
 // Picks the one build among the programs of `folder`, or says why not.
-// Returns the index into `candidates`, or -1 with *outcome set.
+// Returns the index into `candidates`, or -1 with *outcome set. A launcher
+// `in_its_place` (under the game's name) gives the advice of that way.
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
-               Outcome* outcome);
+               Outcome* outcome, bool in_its_place = false);
 Outcome LibraryMissingOutcome(const std::wstring& library);
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game);
 // `what` says which rows disagree.
@@ -50,6 +54,13 @@ Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& wh
 // description by the system.
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text);
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text);
+// The game ended while Windows loaded it, with the NTSTATUS `status`;
+// `dll`, when known, is the DLL it needs that was not found.
+Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std::wstring& dll);
+// "0x" and the value in upper-case hexadecimal digits.
+std::wstring Hex(uint64_t value);
 
-// The kit's own programs, passed over when looking for the game.
+// The kit's own programs, passed over when looking for the game: a name
+// ending in ".exe" whose rest begins with "QV4Launcher" or is "QV4Controls",
+// in any case ("QV4Launcher (1).exe" is one).
 bool IsKitProgram(const std::wstring& name);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "key_codes.h"
+#include "launcher_texts.h"
 #include "settings_file.h"
 
-const char* const kLauncherTitle = "QV4 Launcher";
 const char* const kSizeWindowClassName = "QV4 Launcher Size Form";
 SizeFormSetup SizeSetup;
 
@@ -15,31 +15,31 @@ TSizeForm::TSizeForm()
       now_(SizeSetup.now),
       settings_path_(SizeSetup.settings_path),
       shown_path_(SizeSetup.shown_path) {
-  SetCaption(kLauncherTitle);
+  SetCaption(SayNarrow(Txt::Title));
   DesignClientWidth = 260;
   DesignClientHeight = 300;
 
   Label1 = new TLabel(this);
   Label1->Left = 8, Label1->Top = 8, Label1->Width = 244, Label1->Height = 13;
-  Label1->SetCaption("Size of the game's window:");
+  Label1->SetCaption(SayNarrow(Txt::SizeLabel));
 
   ListView1 = new TListView(this);
   ListView1->Left = 8, ListView1->Top = 26, ListView1->Width = 244, ListView1->Height = 236;
   ListView1->Anchors = akLeft | akTop | akRight | akBottom;
   ListView1->TabOrder = 0;
-  ListView1->Columns = {{"Width x height", 220}};
+  ListView1->Columns = {{SayNarrow(Txt::SizeColumn), 220}};
 
   Button1 = new TButton(this);
   Button1->Left = 106, Button1->Top = 268, Button1->Width = 70, Button1->Height = 25;
   Button1->Anchors = akRight | akBottom;
   Button1->TabOrder = 1;
-  Button1->SetCaption("Start");
+  Button1->SetCaption(SayNarrow(Txt::ButtonStart));
 
   Button2 = new TButton(this);
   Button2->Left = 182, Button2->Top = 268, Button2->Width = 70, Button2->Height = 25;
   Button2->Anchors = akRight | akBottom;
   Button2->TabOrder = 2;
-  Button2->SetCaption("Cancel");
+  Button2->SetCaption(SayNarrow(Txt::ButtonCancel));
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   ListView1->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) {
@@ -49,6 +49,9 @@ TSizeForm::TSizeForm()
     ListView1DrawItem(s, i, r, st);
   };
   ListView1->OnResize = [this](TObject* s) { ListView1Resize(s); };
+  ListView1->OnChanging = [this](TObject* s, TListItem* i, TItemChange c, bool& a) {
+    ListView1Changing(s, i, c, a);
+  };
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
   Button2->OnClick = [this](TObject* s) { Button2Click(s); };
 }
@@ -60,7 +63,7 @@ void TSizeForm::CreateParams(TCreateParams& Params) {
 }
 
 void TSizeForm::FormCreate(TObject*) {
-  Application->SetTitle(kLauncherTitle);
+  Application->SetTitle(Caption());
   SetMinWindowSize(Scale(200), Scale(200));
   for (const SizeOption& option : offer_.options) ListView1->Add()->SetCaption(option.Label());
   SelectRow(offer_.selected);
@@ -70,12 +73,22 @@ void TSizeForm::FormCreate(TObject*) {
 int TSizeForm::SelectedRow() const {
   for (int i = 0; i < ListView1->Count(); ++i)
     if (ListView1->Item(i)->Selected()) return i;
-  return -1;
+  return last_selected_;
+}
+
+// Every change of a row's state passes here first, while the list still
+// shows the selection before it: so the row last selected is known also
+// when a click on the empty part of the list takes the selection away.
+void TSizeForm::ListView1Changing(TObject*, TListItem*, TItemChange Change, bool&) {
+  if (Change != ctState) return;
+  for (int i = 0; i < ListView1->Count(); ++i)
+    if (ListView1->Item(i)->Selected()) last_selected_ = i;
 }
 
 void TSizeForm::SelectRow(int row) {
   if (ListView1->Count() == 0) return;
   row = std::clamp(row, 0, ListView1->Count() - 1);
+  last_selected_ = row;
   ListView1->Item(row)->SetSelected(true);
   ListView1->Item(row)->MakeVisible(false);
 }
@@ -142,7 +155,7 @@ void TSizeForm::Button1Click(TObject*) {
       file.Release();
     } catch (const EIniFileException&) {
       // The window stays, and nothing starts.
-      throw EIniFileException("Unable to write to " + shown_path_);
+      throw EIniFileException(SayNarrow(Txt::UnableToWrite, {{"path", shown_path_}}));
     }
   }
   started_ = true;

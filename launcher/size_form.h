@@ -31,6 +31,7 @@ class TSizeForm : public TForm {
   void ListView1DrawItem(TListView* Sender, TListItem* Item, const TRect& Rect,
                          TOwnerDrawState State);
   void ListView1Resize(TObject* Sender);
+  void ListView1Changing(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 
@@ -42,15 +43,17 @@ class TSizeForm : public TForm {
   WindowSize Chosen() const { return chosen_; }
 
  private:
+  // The selected row; when a click on the empty part of the list took the
+  // selection away, the row selected last: Start always means a size.
   int SelectedRow() const;
   void SelectRow(int row);
 
   SizeOptions offer_;
   SettingsSize now_;
   std::string settings_path_, shown_path_;
+  int last_selected_ = 0;
   bool started_ = false;
   WindowSize chosen_;
 };
 
-extern const char* const kLauncherTitle;
 extern const char* const kSizeWindowClassName;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "launcher_texts.h"
 #include "settings_read.h"
 
 namespace {
@@ -42,9 +43,10 @@ SettingsSize ReadSettingsSize(const char* path) {
 }
 
 std::string SizeOption::Label() const {
-  std::string label = std::to_string(size.width) + " x " + std::to_string(size.height);
-  if (largest) label += "  (largest that fits)";
-  if (set_now) label += "  (set now)";
+  std::string label = SayNarrow(Txt::SizeRow, {{"width", std::to_string(size.width)},
+                                               {"height", std::to_string(size.height)}});
+  if (largest) label = SayNarrow(Txt::SizeLargest, {{"size", label}});
+  if (set_now) label = SayNarrow(Txt::SizeSetNow, {{"size", label}});
   return label;
 }
 

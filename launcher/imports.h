@@ -1,0 +1,16 @@
+// The DLLs a program file names in its import directory: what Windows
+// loads with it before any of its code runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game_file.h"
+
+// In the order of the file; empty for a file that is no PE image or has no
+// imports. Reads the headers, the import directory and the names only.
+std::vector<std::string> ImportedDlls(const game_build::ReadAt& read);
+
+// Whether a DLL of that name is one of the system's API sets
+// ("api-ms-win-...", "ext-ms-..."), which no folder holds as a file.
+bool IsApiSet(const std::string& name);

@@ -1,0 +1,189 @@
+#include "launcher_texts.h"
+
+#include "errors.h"
+#include "text_encoding.h"
+#include "text_lookup.h"
+
+const char* const kLauncherSection = "QV4Launcher";
+
+// clang-format off
+const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
+  {"Title", "QV4 Launcher"},
+  {"SizeLabel", "Size of the game's window:"},
+  {"SizeColumn", "Width x height"},
+  {"SizeRow", "{width} x {height}"},
+  {"SizeLargest", "{size}  (largest that fits)"},
+  {"SizeSetNow", "{size}  (set now)"},
+  {"ButtonStart", "Start"},
+  {"ButtonCancel", "Cancel"},
+  {"UnableToWrite", "Unable to write to {path}"},
+  {"NoGame", "There is no game in {folder} that qv4_patch.dll fits. {found} Put QV4Launcher.exe "
+             "and qv4_patch.dll into the game's folder, or give the launcher the path of the "
+             "game's program."},
+  {"NoGameInItsPlace", "There is no game in {folder} that qv4_patch.dll fits. {found} In the "
+                       "game's place, the launcher starts the game's own program, renamed, "
+                       "beside it (for example QV4-original.exe): get the game's program back "
+                       "(on Steam: verify the integrity of the game's files), rename it, then "
+                       "copy QV4Launcher.exe under the game's name again."},
+  {"FoundNothing", "It holds no other program."},
+  {"FoundPrograms", "Programs looked at: {list}."},
+  {"FoundProgram", "{program} ({what})"},
+  {"SeveralGames", "There are several builds of the game in {folder}: {list}. Start the launcher "
+                   "with the name of the one to play, for example: QV4Launcher.exe {example}"},
+  {"SeveralGamesInItsPlace", "There are several builds of the game in {folder}: {list}. In the "
+                             "game's place, the launcher starts the one build beside it: keep "
+                             "one and move the others out of the folder."},
+  {"GameMissing", "The game's program {path} does not exist. Give the launcher the path of the "
+                  "game's program, or put QV4Launcher.exe into the game's folder and start it "
+                  "without arguments."},
+  {"GameUnreadable", "The game's program {path} cannot be read: {error}. Give the launcher the "
+                     "path of the game's program, or put QV4Launcher.exe into the game's folder "
+                     "and start it without arguments."},
+  {"NotX86Program", "{path} is not a 32-bit x86 Windows program: it is {what}. Give the launcher "
+                    "the game's program."},
+  {"NotTheBuild", "{path} is not the build of the game that qv4_patch.dll fits: it is {what}. "
+                  "Nothing was started."},
+  {"DirectStart", "The game can still be started directly, without the window-size patch."},
+  {"CheckGame", "the game"},
+  {"CheckUnreadable", "cannot be read"},
+  {"CheckNotProgram", "not a Windows program"},
+  {"CheckOtherMachine", "a program for another processor (machine {machine})"},
+  {"CheckOtherImageBase", "another program (its image lies at {found}, not {wanted})"},
+  {"CheckRowsOutside", "another program (its image does not hold the places the patch changes)"},
+  {"CheckOtherBuild", "another build of the game (its window procedure is at {found}, not "
+                      "{wanted})"},
+  {"LibraryMissing", "The window-size patch {library} is missing. Put qv4_patch.dll beside "
+                     "QV4Launcher.exe; the launcher loads no other copy."},
+  {"LibraryNotLoaded", "The game {game} could not load {library}: the file is damaged or not the "
+                       "kit's qv4_patch.dll. Copy qv4_patch.dll from the kit again."},
+  {"PatchNotTaken", "The game loaded {library}, but the patch did not take: {what}. The game was "
+                    "stopped before it ran, as it would have run at 640 x 480. Copy "
+                    "qv4_patch.dll from the kit again; if a security program guards the game, "
+                    "allow it to change the game's code."},
+  {"RowsUnreadable", "the game's memory cannot be read"},
+  {"RowsSize", "the window size in the game is {found} where qv4.ini asks for {wanted}"},
+  {"RowsMouse", "the game's mouse handling does not lead into qv4_patch.dll"},
+  {"StartRefused", "Windows did not start {game} (error {code}: {error})."},
+  {"AdviceElevation", "The game asks for administrator rights, and the launcher does not ask for "
+                      "them: start QV4Launcher.exe with \"Run as administrator\"."},
+  {"AdviceDenied", "Access was denied: check that your account may run the game's program and "
+                   "that no security program blocks it."},
+  {"Failed", "The launcher could not {step} (error {code}: {error}). The game was stopped; "
+             "nothing of it is left running."},
+  {"StepReserve", "reserve memory in the game"},
+  {"StepWrite", "write into the game's memory"},
+  {"StepThread", "start a thread in the game"},
+  {"StepLoadInTime", "load qv4_patch.dll into the game in time"},
+  {"StepFolder", "enter the game's folder"},
+  {"StepResume", "start the game's main thread"},
+  {"EndedLoading", "The game {game} ended while Windows loaded it, before any of its own code "
+                   "ran (status {status}). Start the game without the launcher to see what "
+                   "Windows says; reinstalling the game (on Steam: verifying the integrity of "
+                   "its files) may help."},
+  {"DllMissing", "The game {game} ended while Windows loaded it, before any of its own code ran "
+                 "(status {status}): the DLL {dll} that it needs was not found. Put {dll} back "
+                 "into the game's folder (on Steam: verify the integrity of the game's files), "
+                 "then start the game again."},
+  {"UnknownError", "unknown error"},
+};
+// clang-format on
+
+LauncherTexts& Texts() {
+  static LauncherTexts texts;
+  return texts;
+}
+
+void LauncherTexts::Use(std::string folder) {
+  folder_ = std::move(folder);
+  loaded_ = false;
+}
+
+const std::string& LauncherTexts::Get(Txt id) {
+  if (!loaded_) Load();
+  return texts_[static_cast<int>(id)];
+}
+
+void LauncherTexts::Load() {
+  loaded_ = true;
+  for (int i = 0; i < static_cast<int>(Txt::Count); ++i) texts_[i] = kLauncherTexts[i].english;
+  if (folder_.empty()) return;
+  // A template that cannot be written (a read-only folder, one that is not
+  // there) is no reason to say anything: the English texts stand in.
+  try {
+    TextLookup lookup(folder_, kLauncherSection);
+    bool writable = true;
+    for (int i = 0; i < static_cast<int>(Txt::Count); ++i) {
+      if (lookup.Find(kLauncherTexts[i].key, &texts_[i])) continue;
+      texts_[i] = kLauncherTexts[i].english;
+      if (!writable) continue;
+      try {
+        lookup.AddToTemplate(kLauncherTexts[i].key, texts_[i]);
+      } catch (const EIniFileException&) {
+        writable = false;
+      }
+    }
+    lookup.Release();
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+
+template <class Char>
+std::basic_string<Char> Fill(const std::string& text, Placeholders<Char> values) {
+  std::basic_string<Char> out;
+  out.reserve(text.size());
+  std::basic_string<Char> whole;
+  if constexpr (sizeof(Char) == 1) whole = text;
+  else whole = WidenCodePage(text);
+  for (size_t at = 0; at < whole.size();) {
+    const size_t open = whole.find(Char('{'), at);
+    if (open == whole.npos) {
+      out.append(whole, at, whole.npos);
+      break;
+    }
+    out.append(whole, at, open - at);
+    const size_t close = whole.find(Char('}'), open);
+    bool filled = false;
+    if (close != whole.npos) {
+      for (const auto& [name, value] : values) {
+        const std::string_view n(name);
+        if (close - open - 1 != n.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < n.size() && same; ++i)
+          same = whole[open + 1 + i] == static_cast<Char>(n[i]);
+        if (!same) continue;
+        out += value;
+        filled = true;
+        break;
+      }
+    }
+    if (filled) {
+      at = close + 1;
+    } else {
+      out += whole[open];
+      at = open + 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring Say(Txt id, Placeholders<wchar_t> values) {
+  return Fill<wchar_t>(Texts().Get(id), values);
+}
+
+std::string SayNarrow(Txt id, Placeholders<char> values) {
+  return Fill<char>(Texts().Get(id), values);
+}
+
+std::wstring WidenCodePage(const std::string& text) {
+  const std::string utf16 = text_encoding::Utf8ToUtf16(text_encoding::CodePageToUtf8(text));
+  std::wstring wide;
+  wide.reserve(utf16.size() / 2);
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2)
+    wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(utf16[i]) |
+                                        (static_cast<unsigned char>(utf16[i + 1]) << 8)));
+  return wide;
+}

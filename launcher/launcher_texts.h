@@ -1,0 +1,109 @@
+// Every text a player sees from the launcher: the size window, the boxes
+// of its refusals and their lines on standard error. Each has a key in the
+// section [QV4Launcher], looked up as the editor looks up its captions
+// (text_lookup.h): first qv4.ini, then qv4lang.ini, both in the game's
+// folder; the English text when neither holds it, and then a template of
+// every missing key is written into qv4lang.ini. Nothing is read before the
+// first text is asked for, so a start that shows no window and no box
+// costs nothing.
+//
+// Texts hold placeholders in braces ("{path}", "{width}"), each replaced by
+// its value wherever the translator puts it; a placeholder that a text
+// does not know stays as written.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+enum class Txt : int {
+  Title,
+  SizeLabel,
+  SizeColumn,
+  SizeRow,
+  SizeLargest,
+  SizeSetNow,
+  ButtonStart,
+  ButtonCancel,
+  UnableToWrite,
+  NoGame,
+  NoGameInItsPlace,
+  FoundNothing,
+  FoundPrograms,
+  FoundProgram,
+  SeveralGames,
+  SeveralGamesInItsPlace,
+  GameMissing,
+  GameUnreadable,
+  NotX86Program,
+  NotTheBuild,
+  DirectStart,
+  CheckGame,
+  CheckUnreadable,
+  CheckNotProgram,
+  CheckOtherMachine,
+  CheckOtherImageBase,
+  CheckRowsOutside,
+  CheckOtherBuild,
+  LibraryMissing,
+  LibraryNotLoaded,
+  PatchNotTaken,
+  RowsUnreadable,
+  RowsSize,
+  RowsMouse,
+  StartRefused,
+  AdviceElevation,
+  AdviceDenied,
+  Failed,
+  StepReserve,
+  StepWrite,
+  StepThread,
+  StepLoadInTime,
+  StepFolder,
+  StepResume,
+  EndedLoading,
+  DllMissing,
+  UnknownError,
+  Count
+};
+
+struct TextEntry {
+  const char* key;
+  const char* english;
+};
+// Indexed by Txt.
+extern const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)];
+extern const char* const kLauncherSection;  // "QV4Launcher"
+
+class LauncherTexts {
+ public:
+  // From now on the texts come from qv4.ini and qv4lang.ini in `folder`
+  // (with its separator, as TextLookup takes it), read when the first text
+  // is asked for. Before, and for a folder of "", the English texts.
+  void Use(std::string folder);
+  // The text as the file holds it (8-bit, the system's code page).
+  const std::string& Get(Txt id);
+  // Whether the files were read (tests: a start without window or box
+  // reads nothing).
+  bool Loaded() const { return loaded_; }
+
+ private:
+  void Load();
+  std::string folder_;
+  bool loaded_ = false;
+  std::string texts_[static_cast<int>(Txt::Count)];
+};
+
+// The launcher's one set of texts.
+LauncherTexts& Texts();
+
+template <class Char>
+using Placeholders = std::initializer_list<std::pair<const char*, std::basic_string<Char>>>;
+
+// The text with its placeholders filled in, in one pass (a value is never
+// searched for placeholders itself).
+std::wstring Say(Txt id, Placeholders<wchar_t> values = {});
+std::string SayNarrow(Txt id, Placeholders<char> values = {});
+
+// An 8-bit text of the system's code page, widened.
+std::wstring WidenCodePage(const std::string& text);

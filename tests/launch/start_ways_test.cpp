@@ -1,0 +1,340 @@
+// The launcher started the ways players start the game: in the game's place
+// (the game's program renamed, the launcher under its name) with arguments
+// holding spaces and quotes, and by path as Steam on Windows runs
+// `"<folder>\QV4Launcher.exe" %command%`. Then what the size window's list
+// keeps when a click takes its selection, a game whose own DLL is missing,
+// and every text from a translated qv4lang.ini.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "launcher_texts.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring FromBuild(const char* unix_path) {
+  std::wstring path = L"Z:";
+  for (const char* c = unix_path; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  return path;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring Utf8(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                      static_cast<int>(text.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+// The first visible top-level window of `process` with this class.
+HWND WindowOf(DWORD process, const wchar_t* class_name) {
+  struct Search {
+    DWORD process;
+    const wchar_t* class_name;
+    HWND found;
+  } search{process, class_name, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM into) {
+        auto* s = reinterpret_cast<Search*>(into);
+        DWORD owner = 0;
+        wchar_t name[64] = {};
+        GetWindowThreadProcessId(window, &owner);
+        GetClassNameW(window, name, 64);
+        if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window))
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring BoxText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM into) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (!lstrcmpiW(name, L"Static"))
+          *reinterpret_cast<std::wstring*>(into) += WindowText(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+struct Outcome {
+  DWORD exit_code = 0;
+  bool size_window = false;
+  std::wstring box_title, box_text, standard_error;
+};
+
+class StartWays : public testing::Test {
+ protected:
+  // Starts `line` as Steam and shortcuts do (no program name apart from the
+  // line), in `folder`; answers the size window with `on_size_window` (by
+  // default its close box) and a box with OK.
+  Outcome Start(std::wstring line, const fs::path& folder, int game_exit = 0,
+                const std::function<void(HWND)>& on_size_window = {}) {
+    SetEnvironmentVariableW(L"QV4_GAME_RECORD", record_.wstring().c_str());
+    SetEnvironmentVariableW(L"QV4_GAME_EXIT", std::to_wstring(game_exit).c_str());
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const fs::path error_file = root_ / "stderr.txt";
+    HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = error;
+    PROCESS_INFORMATION info = {};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.wstring().c_str(), &startup, &info);
+    CloseHandle(error);
+    Outcome run;
+    EXPECT_TRUE(started) << GetLastError();
+    if (!started) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
+      if (HWND size = WindowOf(info.dwProcessId, L"QV4 Launcher Size Form");
+          size && !run.size_window) {
+        run.size_window = true;
+        Sleep(300);  // until it serves its events
+        if (on_size_window) on_size_window(size);
+        else PostMessageW(size, WM_CLOSE, 0, 0);
+      }
+      if (HWND box = WindowOf(info.dwProcessId, L"#32770"); box && run.box_text.empty()) {
+        run.box_title = WindowText(box);
+        run.box_text = BoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the launcher did not end";
+        TerminateProcess(info.hProcess, 1);
+        break;
+      }
+    }
+    GetExitCodeProcess(info.hProcess, &run.exit_code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    run.standard_error = Utf8(Bytes(error_file));
+    return run;
+  }
+
+  // What the stand-in game wrote down at the top of its main.
+  std::map<std::string, std::wstring> Record() const {
+    std::map<std::string, std::wstring> record;
+    std::istringstream in(Bytes(record_));
+    for (std::string line; std::getline(in, line);)
+      if (const size_t eq = line.find('='); eq != std::string::npos)
+        record[line.substr(0, eq)] = Utf8(line.substr(eq + 1));
+    return record;
+  }
+  // The window size in the game's rows before its main ran.
+  std::wstring RowsSize() const {
+    std::wistringstream rows(Record()["rows"]);
+    unsigned height = 0, width = 0;
+    rows >> height >> width;
+    return std::to_wstring(width) + L"x" + std::to_wstring(height);
+  }
+
+  // A Steam library's game folder: spaces in its path, the library beside
+  // the game, as the player puts it there.
+  fs::path GameFolder(const std::string& settings) {
+    const fs::path folder = root_ / "steamapps" / "common" / "QV4 Game";
+    fs::create_directories(folder);
+    fs::copy_file(FromBuild(QV4_PATCH_DLL), folder / "qv4_patch.dll");
+    std::ofstream(folder / "qv4.ini", std::ios::binary) << "[Controls]\r\nKey65=66\r\n" << settings;
+    return folder;
+  }
+  // The game's program renamed, the launcher under its name.
+  fs::path InTheGamesPlace(const fs::path& folder) {
+    fs::copy_file(FromBuild(QV4_STAND_IN), folder / "QV4-original.exe");
+    fs::copy_file(FromBuild(QV4_LAUNCHER), folder / "qv4.exe");
+    return folder / "qv4.exe";
+  }
+
+  TempDir dir_;
+  const fs::path root_ = dir_.Path();
+  const fs::path record_ = root_ / "record.txt";
+};
+
+const std::wstring kArguments = L"-window \"two words\" \"a \\\"quote\\\"\" tail\\\\";
+
+void ExpectArguments(const std::map<std::string, std::wstring>& record) {
+  EXPECT_EQ(record.at("arg1"), L"-window");
+  EXPECT_EQ(record.at("arg2"), L"two words");
+  EXPECT_EQ(record.at("arg3"), L"a \"quote\"");
+  EXPECT_EQ(record.at("arg4"), L"tail\\\\");
+  EXPECT_EQ(record.count("arg5"), 0u);
+}
+
+TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsArguments) {
+  const fs::path folder = GameFolder("[settings]\r\nwidth=1280\r\nheight=960\r\n");
+  const fs::path stand_in = InTheGamesPlace(folder);
+  // Steam on Windows: "<folder>\QV4Launcher.exe" %command%, where %command%
+  // is the game's quoted path and its arguments.
+  const fs::path kit = root_ / "QV4 kit";
+  fs::create_directories(kit);
+  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
+  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  const std::wstring command =
+      L"\"" + (folder / "QV4-original.exe").wstring() + L"\" " + kArguments;
+  struct Case {
+    const char* name;
+    std::wstring line;
+    fs::path library;
+  };
+  const Case cases[] = {
+      {"in the game's place", L"\"" + stand_in.wstring() + L"\" " + kArguments,
+       folder / "qv4_patch.dll"},
+      {"Steam on Windows", L"\"" + (kit / "QV4Launcher.exe").wstring() + L"\" " + command,
+       kit / "qv4_patch.dll"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(record_);
+    const Outcome run = Start(c.line, root_, 42);
+    EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());
+    EXPECT_FALSE(run.size_window);
+    EXPECT_EQ(run.exit_code, 42u);
+    ASSERT_TRUE(fs::exists(record_));
+    const auto record = Record();
+    EXPECT_EQ(RowsSize(), L"1280x960");
+    EXPECT_EQ(lstrcmpiW(record.at("row6").c_str(), c.library.wstring().c_str()), 0);
+    EXPECT_EQ(lstrcmpiW(record.at("cwd").c_str(), folder.wstring().c_str()), 0);
+    ExpectArguments(record);
+  }
+}
+
+// Clicks the list below its last row: a list takes its selection away then.
+void ClickEmptyPartOfList(HWND list) {
+  RECT client;
+  GetClientRect(list, &client);
+  const LPARAM at = MAKELPARAM(client.right / 2, client.bottom - 4);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+int Selected(HWND list) {
+  return static_cast<int>(
+      SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnTheEmptyListUsesIt) {
+  const fs::path folder = GameFolder("");
+  const fs::path stand_in = InTheGamesPlace(folder);
+  int selected_after_click = 0;
+  const Outcome run =
+      Start(L"\"" + stand_in.wstring() + L"\" " + kArguments, folder, 7, [&](HWND w) {
+        HWND list = FindWindowExW(w, nullptr, L"SysListView32", nullptr);
+        PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);  // 1024 x 768 to 1280 x 960
+        PostMessageW(list, WM_KEYUP, VK_DOWN, 0xC0000001);
+        Sleep(300);
+        ClickEmptyPartOfList(list);
+        selected_after_click = Selected(list);
+        HWND start = FindWindowExW(w, nullptr, L"Button", nullptr);
+        ASSERT_EQ(WindowText(start), L"Start");
+        PostMessageW(start, BM_CLICK, 0, 0);
+      });
+  EXPECT_TRUE(run.size_window);
+  EXPECT_EQ(selected_after_click, -1) << "the click left a row selected: it tests nothing";
+  EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());
+  EXPECT_EQ(run.exit_code, 7u);
+  ASSERT_TRUE(fs::exists(record_));
+  EXPECT_EQ(RowsSize(), L"1280x960");
+  ExpectArguments(Record());
+  EXPECT_NE(Bytes(folder / "qv4.ini").find("[settings]\r\nwidth=1280\r\nheight=960\r\n"),
+            std::string::npos);
+}
+
+TEST_F(StartWays, AGameWhoseOwnDllIsMissingIsNamedWithItsStatusAndTheDll) {
+  const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
+  fs::copy_file(FromBuild(QV4_NEEDS_DEPENDENCY), folder / "QV4-original.exe");
+  fs::copy_file(FromBuild(QV4_LAUNCHER), folder / "qv4.exe");
+  const Outcome run = Start(L"\"" + (folder / "qv4.exe").wstring() + L"\"", folder);
+  EXPECT_EQ(run.exit_code, 110u);
+  for (const wchar_t* part :
+       {L"ended while Windows loaded it", L"(status 0xC0000135)", L"qv4_stand_in_dependency.dll"})
+    EXPECT_NE(run.box_text.find(part), std::wstring::npos)
+        << std::string(run.box_text.begin(), run.box_text.end());
+  EXPECT_FALSE(fs::exists(record_));
+}
+
+// A translation of every text: "~" in front, the placeholders kept.
+std::string Translation() {
+  std::string file = "[QV4Launcher]\r\n";
+  for (const TextEntry& text : kLauncherTexts)
+    file += std::string(text.key) + "=~" + text.english + "\r\n";
+  return file;
+}
+
+TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndATemplateIsWritten) {
+  const fs::path folder = GameFolder("");
+  const fs::path stand_in = InTheGamesPlace(folder);
+  std::ofstream(folder / "qv4lang.ini", std::ios::binary) << Translation();
+  std::map<std::wstring, std::wstring> shown;
+  Outcome run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 0, [&](HWND w) {
+    shown[L"title"] = WindowText(w);
+    for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (!WindowText(child).empty()) shown[WindowText(child)] = WindowText(child);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(run.exit_code, 111u);
+  EXPECT_EQ(shown[L"title"], L"~QV4 Launcher");
+  for (const wchar_t* text : {L"~Size of the game's window:", L"~Start", L"~Cancel"})
+    EXPECT_EQ(shown.count(text), 1u) << std::string(text, text + lstrlenW(text));
+
+  // A refusal: the library missing beside the launcher.
+  fs::remove(folder / "qv4_patch.dll");
+  run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
+  EXPECT_EQ(run.exit_code, 106u);
+  EXPECT_EQ(run.box_title, L"~QV4 Launcher");
+  EXPECT_EQ(run.box_text, L"~The window-size patch " + (folder / "qv4_patch.dll").wstring() +
+                              L" is missing. Put qv4_patch.dll beside QV4Launcher.exe; the "
+                              L"launcher loads no other copy. ~The game can still be started "
+                              L"directly, without the window-size patch.");
+  EXPECT_NE(run.standard_error.find(L"~QV4 Launcher: ~The window-size patch"), std::wstring::npos);
+
+  // Without a language file, the first refusal writes the template, every key.
+  fs::remove(folder / "qv4lang.ini");
+  run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
+  EXPECT_EQ(run.exit_code, 106u);
+  const std::string written = Bytes(folder / "qv4lang.ini");
+  for (const TextEntry& text : kLauncherTexts)
+    EXPECT_NE(written.find(std::string(text.key) + "=" + text.english + "\r\n"), std::string::npos)
+        << text.key;
+}
+
+TEST_F(StartWays, AStartStraightToTheGameReadsNoTextsAndWritesNoTemplate) {
+  const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
+  const fs::path stand_in = InTheGamesPlace(folder);
+  const Outcome run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 3);
+  EXPECT_EQ(run.exit_code, 3u);
+  EXPECT_FALSE(fs::exists(folder / "qv4lang.ini"));
+}
+
+}  // namespace

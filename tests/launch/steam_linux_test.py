@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""The launcher as Steam on Linux and the Steam Deck start it, and Shift
+under Wine, from the Linux side as a player meets them.
+
+- In the game's place (the game's program renamed QV4-original.exe, the
+  launcher copied under its name) in a Steam library whose path holds
+  spaces, started through a stand-in Proton script by `sh -c` with the
+  launch options and %command% expanded as Steam expands them: the rows are
+  patched before the game's main, its arguments, folder and exit code come
+  through; on a first start the size window asks first.
+- Shift held in a focused Wine window (xdotool keydown shift) as the
+  launcher starts: the size window shows although qv4.ini sets a size.
+
+Its own Wine prefix, as Proton has one per game (`wineserver -w` waits for
+that prefix alone). Run by ctest with the built files as arguments.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = map(os.path.abspath, sys.argv[1:6])
+# The shipped 32-bit programs under 32-bit Wine (QV4_WINE=wine, as the win32
+# flavour's tests get it), else the win64 build under wine64.
+WIN32 = os.environ.get("QV4_WINE") == "wine"
+if WIN32:
+    WINE = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
+else:
+    WINE = ("/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64")
+            else shutil.which("wine64"))
+WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def xdotool(*args, check=True):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=check).stdout
+
+
+def wait_for_window(title, seconds=60):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = xdotool("search", "--name", f"^{title}$", check=False).split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    return None
+
+
+def press(window, key):
+    """A key as the player presses it in `window`."""
+    xdotool("windowfocus", "--sync", window, check=False)
+    time.sleep(0.3)
+    xdotool("key", key)
+
+
+class SteamOnLinux(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.environ.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                          QV4_WINE=WINE, WINEARCH="win32" if WIN32 else "win64")
+        if not os.path.exists(os.path.join(PREFIX, "system.reg")):
+            subprocess.run([WINE, "wineboot", "-i"], capture_output=True)
+        subprocess.run([WINESERVER, "-w"])
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="qv4 steam ")
+        self.steam = os.path.join(self.root, "Steam")
+        self.game = os.path.join(self.steam, "steamapps", "common", "QV4 Game")
+        self.proton = os.path.join(self.steam, "steamapps", "common", "Proton 8.0")
+        os.makedirs(self.game)
+        os.makedirs(self.proton)
+        shutil.copy(PROTON, os.path.join(self.proton, "proton"))
+        # The README's steps: rename the game's program, copy the launcher
+        # under its name, beside qv4_patch.dll.
+        shutil.copy(STAND_IN, os.path.join(self.game, "qv4.exe"))
+        os.rename(os.path.join(self.game, "qv4.exe"), os.path.join(self.game, "QV4-original.exe"))
+        shutil.copy(LAUNCHER, os.path.join(self.game, "qv4.exe"))
+        shutil.copy(LIBRARY, os.path.join(self.game, "qv4_patch.dll"))
+        self.record = os.path.join(self.root, "record.txt")
+        os.environ["QV4_GAME_RECORD"] = windows_path(self.record)
+
+    def tearDown(self):
+        subprocess.run([WINESERVER, "-k"], capture_output=True)
+        subprocess.run([WINESERVER, "-w"])
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def settings(self, text):
+        with open(os.path.join(self.game, "qv4.ini"), "wb") as f:
+            f.write(b"[Controls]\r\nKey65=66\r\n" + text)
+
+    def steam_runs(self, launch_options):
+        """Steam's %command% for a Proton game, quoted as Steam quotes it,
+        put into the launch options and run by a shell in the game's folder."""
+        command = (f"'{self.proton}'/proton waitforexitandrun  "
+                   f"'{os.path.join(self.game, 'qv4.exe')}'")
+        line = launch_options.replace("%command%", command)
+        return subprocess.Popen(["sh", "-c", line], cwd=self.game)
+
+    def read_record(self):
+        record = {}
+        with open(self.record, encoding="utf-8") as f:
+            for line in f:
+                key, _, value = line.rstrip("\n").partition("=")
+                record[key] = value
+        return record
+
+    def expect_patched(self, width, height):
+        record = self.read_record()
+        rows = record["rows"].split()
+        self.assertEqual(rows[:4], [str(height), str(width), str(width), str(height)])
+        self.assertTrue(record["row6"].lower().endswith("\\qv4 game\\qv4_patch.dll"), record["row6"])
+        self.assertEqual(record["cwd"].lower(), windows_path(self.game).lower())
+        return record
+
+    def test_in_the_games_place_through_proton_as_steam_runs_it(self):
+        self.settings(b"[settings]\r\nwidth=1280\r\nheight=960\r\n")
+        run = self.steam_runs(
+            "QV4_GAME_EXIT=42 %command% -window \"two words\" 'a \"quote\"' 'tail\\\\'")
+        self.assertEqual(run.wait(timeout=120), 42)
+        record = self.expect_patched(1280, 960)
+        self.assertEqual([record.get(f"arg{i}") for i in range(1, 6)],
+                         ["-window", "two words", 'a "quote"', "tail\\\\", None])
+
+    def test_a_first_start_through_proton_asks_for_the_size(self):
+        self.settings(b"")
+        run = self.steam_runs("%command%")
+        window = wait_for_window("QV4 Launcher")
+        self.assertIsNotNone(window, "no size window")
+        time.sleep(0.5)
+        press(window, "Down")  # 1024 x 768 to 1280 x 960, on Xvfb's 1280 x 1024
+        press(window, "Return")
+        self.assertEqual(run.wait(timeout=120), 0)
+        self.expect_patched(1280, 960)
+
+    def test_shift_held_in_a_focused_wine_window_shows_the_size_window(self):
+        self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
+        notepad = subprocess.Popen([WINE, "notepad"])
+        focus = wait_for_window(".*Notepad")
+        self.assertIsNotNone(focus, "no Wine window to hold Shift in")
+        xdotool("windowfocus", "--sync", focus, check=False)
+        time.sleep(0.5)
+        xdotool("keydown", "shift")
+        try:
+            time.sleep(0.5)
+            run = subprocess.Popen([WINE, os.path.join(self.game, "qv4.exe")], cwd=self.game)
+            window = wait_for_window("QV4 Launcher", 30)
+        finally:
+            xdotool("keyup", "shift")
+        self.assertIsNotNone(window, "Shift was held, yet no size window showed")
+        time.sleep(0.5)
+        press(window, "Escape")
+        self.assertEqual(run.wait(timeout=60), 111)
+        self.assertFalse(os.path.exists(self.record))
+        # Shift up: straight to the game.
+        run = subprocess.Popen([WINE, os.path.join(self.game, "qv4.exe")], cwd=self.game)
+        self.assertEqual(run.wait(timeout=60), 0)
+        self.expect_patched(800, 600)
+        notepad.kill()
+
+
+if __name__ == "__main__":
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+                               *sys.argv])
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

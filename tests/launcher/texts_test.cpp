@@ -1,0 +1,134 @@
+// The launcher's texts: looked up in [QV4Launcher] of qv4.ini, then of
+// qv4lang.ini, English otherwise, with a template of every key written;
+// placeholders wherever a translator puts them; nothing read before the
+// first text is needed.
+#include "launcher_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "headless_size_form.h"
+#include "outcome.h"
+#include "size_form.h"
+#include "test_files.h"
+
+namespace {
+
+class TextsTest : public testing::Test {
+ protected:
+  ~TextsTest() override { Texts().Use(""); }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir.File(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void Write(const char* name, const std::string& text) const {
+    std::ofstream(dir.File(name), std::ios::binary) << text;
+  }
+  TempDir dir;
+};
+
+TEST_F(TextsTest, WithoutFilesTheEnglishTextsShowAndTheTemplateHoldsEveryKey) {
+  Texts().Use(dir.Path() + "/");
+  EXPECT_FALSE(Texts().Loaded());
+  EXPECT_EQ(Say(Txt::Title), L"QV4 Launcher");
+  std::set<std::string> keys;
+  std::string expected = "[QV4Launcher]\r\n";
+  for (const TextEntry& text : kLauncherTexts) {
+    EXPECT_TRUE(keys.insert(text.key).second) << text.key << " twice";
+    expected += std::string(text.key) + "=" + text.english + "\r\n";
+  }
+  EXPECT_EQ(Read("qv4lang.ini"), expected);
+}
+
+TEST_F(TextsTest, QvIniWinsThenTheLanguageFileAndPlaceholdersGoWhereTheTranslatorPutsThem) {
+  Write("qv4.ini", "[settings]\r\nwidth=800\r\n[qv4launcher]\r\ntitle=QV4-Starter\r\n");
+  Write("qv4lang.ini",
+        "[QV4Launcher]\r\nTitle=ignored\r\nSizeRow={height} hoch, {width} breit\r\n"
+        "GameMissing=Gibt es nicht: {path} ({path}) {unknown}\r\nButtonStart=\r\n");
+  Texts().Use(dir.Path() + "/");
+  EXPECT_EQ(Say(Txt::Title), L"QV4-Starter");
+  const SizeOption largest{{1280, 960}, true, false};
+  EXPECT_EQ(largest.Label(), "960 hoch, 1280 breit  (largest that fits)");
+  EXPECT_EQ(GameMissingOutcome(L"C:\\{path}\\qv4.exe").message,
+            L"Gibt es nicht: C:\\{path}\\qv4.exe (C:\\{path}\\qv4.exe) {unknown}");
+  EXPECT_EQ(SayNarrow(Txt::ButtonStart), "");
+  // The keys neither file holds are added; the file's own lines stay.
+  const std::string lang = Read("qv4lang.ini");
+  EXPECT_EQ(lang.rfind("[QV4Launcher]\r\nTitle=ignored\r\nSizeRow={height} hoch", 0), 0u);
+  EXPECT_NE(lang.find("\r\nButtonCancel=Cancel\r\n"), std::string::npos);
+  EXPECT_EQ(lang.find("\r\nTitle=QV4 Launcher"), std::string::npos);
+}
+
+TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
+  std::string file = "[QV4Launcher]\r\n";
+  for (const TextEntry& text : kLauncherTexts)
+    file += std::string(text.key) + "=~" + text.english + "\r\n";
+  Write("qv4lang.ini", file);
+  Write("qv4.ini", "[settings]\r\nwidth=1000\r\n");
+  Texts().Use(dir.Path() + "/");
+
+  const std::string ini = dir.File("qv4.ini");
+  SizeSetup = {{1280, 1024},
+               ReadSettingsSize(ini.c_str()),
+               dir.File("no folder") + "/qv4.ini",
+               "C:\\QV4\\qv4.ini"};
+  {
+    HeadlessSizeForm shown;
+    TSizeForm* form = shown.form;
+    HeadlessBackend& backend = shown.backend;
+    EXPECT_EQ(form->Caption(), "~QV4 Launcher");
+    EXPECT_EQ(backend.appTitle, "~QV4 Launcher");
+    EXPECT_EQ(form->Label1->Caption(), "~Size of the game's window:");
+    EXPECT_EQ(form->ListView1->ColumnCaption(0), "~Width x height");
+    EXPECT_EQ(form->ListView1->Item(0)->Caption(), "~640 x 480");
+    EXPECT_EQ(form->ListView1->Item(2)->Caption(), "~~1000 x 768  (set now)");
+    EXPECT_EQ(form->ListView1->Item(4)->Caption(), "~~1280 x 960  (largest that fits)");
+    EXPECT_EQ(form->Button1->Caption(), "~Start");
+    EXPECT_EQ(form->Button2->Caption(), "~Cancel");
+    backend.PressKey(0x0D);
+    ASSERT_EQ(backend.errorBoxes.size(), 1u);
+    EXPECT_EQ(backend.errorBoxes[0],
+              std::make_pair(std::string("~QV4 Launcher"),
+                             std::string("~Unable to write to C:\\QV4\\qv4.ini.")));
+  }
+
+  // Every refusal, each text it is made of translated.
+  game_build::FileFacts facts;
+  facts.check = game_build::FileCheck::OtherWindowProc;
+  Outcome chosen{};
+  ChooseGame(L"C:\\QV4", {{L"a.exe", facts}}, &chosen);
+  const Outcome outcomes[] = {
+      chosen,
+      GameMissingOutcome(L"C:\\QV4\\qv4.exe"),
+      GameUnreadableOutcome(L"C:\\QV4\\qv4.exe", L"locked"),
+      NotTheGameOutcome(L"C:\\QV4\\qv4.exe", facts),
+      LibraryMissingOutcome(L"C:\\QV4\\qv4_patch.dll"),
+      LibraryNotLoadedOutcome(L"C:\\QV4\\qv4_patch.dll", L"C:\\QV4\\qv4.exe"),
+      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"rows"),
+      StartRefusedOutcome(L"C:\\QV4\\qv4.exe", 740, L"elevation"),
+      FailedOutcome(L"step", 5, L"denied"),
+      EndedLoadingOutcome(L"C:\\QV4\\qv4.exe", 0xC0000135, L"d3dx9_43.dll"),
+      EndedLoadingOutcome(L"C:\\QV4\\qv4.exe", 0xC0000139, L""),
+  };
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.message.rfind(L"~", 0), 0u) << outcome.message.size();
+    // The sentences added after the message are translated too.
+    EXPECT_EQ(outcome.message.find(L" The game can still"), std::wstring::npos);
+    EXPECT_EQ(outcome.message.find(L" The game asks"), std::wstring::npos);
+  }
+  EXPECT_NE(outcomes[3].message.find(L" ~The game can still"), std::wstring::npos);
+  EXPECT_NE(outcomes[7].message.find(L" ~The game asks"), std::wstring::npos);
+  EXPECT_NE(outcomes[0].message.find(L"~another build of the game"), std::wstring::npos);
+  EXPECT_NE(outcomes[9].message.find(L"(status 0xC0000135): the DLL d3dx9_43.dll"),
+            std::wstring::npos);
+  EXPECT_NE(outcomes[10].message.find(L"(status 0xC0000139)"), std::wstring::npos);
+}
+
+}  // namespace
