@@ -49,7 +49,7 @@ TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
   SizeSetup = {{1280, 1024}, ReadSettingsSize(ini.c_str()), ini, ini};
-  Win32Backend backend;
+  Win32Backend backend("QV4 Launcher Application");
   TApplication app;
   TSizeForm* form = nullptr;
   app.Initialize();

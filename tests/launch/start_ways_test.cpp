@@ -50,40 +50,37 @@ std::wstring WindowText(HWND window) {
 }
 
 // The first visible top-level window of `process` with this class.
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* class_name;
+  HWND found;
+};
+BOOL CALLBACK MatchWindow(HWND window, LPARAM into) {
+  auto* s = reinterpret_cast<WindowSearch*>(into);
+  DWORD owner = 0;
+  wchar_t name[64] = {};
+  GetWindowThreadProcessId(window, &owner);
+  GetClassNameW(window, name, 64);
+  if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window))
+    return TRUE;
+  s->found = window;
+  return FALSE;
+}
 HWND WindowOf(DWORD process, const wchar_t* class_name) {
-  struct Search {
-    DWORD process;
-    const wchar_t* class_name;
-    HWND found;
-  } search{process, class_name, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM into) {
-        auto* s = reinterpret_cast<Search*>(into);
-        DWORD owner = 0;
-        wchar_t name[64] = {};
-        GetWindowThreadProcessId(window, &owner);
-        GetClassNameW(window, name, 64);
-        if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window))
-          return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{process, class_name, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
+BOOL CALLBACK AddStaticText(HWND child, LPARAM into) {
+  wchar_t name[16] = {};
+  GetClassNameW(child, name, 16);
+  if (!lstrcmpiW(name, L"Static")) *reinterpret_cast<std::wstring*>(into) += WindowText(child);
+  return TRUE;
+}
 std::wstring BoxText(HWND box) {
   std::wstring text;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM into) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (!lstrcmpiW(name, L"Static"))
-          *reinterpret_cast<std::wstring*>(into) += WindowText(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&text));
+  EnumChildWindows(box, AddStaticText, reinterpret_cast<LPARAM>(&text));
   return text;
 }
 
