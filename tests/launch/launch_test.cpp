@@ -42,10 +42,11 @@ const std::wstring kNeedsDependency = Built(QV4_NEEDS_DEPENDENCY);
 
 // Every wait of this test is bounded and, when it runs out, names the step
 // that did not end: a launcher run gets kRunLimit, and all of them together
-// stay within kBudget, below ctest's limit for the whole program (300 s), so
-// a hang is reported here, with its step, and not as ctest's bare timeout.
+// stay within kBudget, below ctest's limit for the whole program (300 s) by
+// more than Wine's start-up, so a hang is reported here, with its step, and
+// not as ctest's bare timeout.
 constexpr auto kRunLimit = std::chrono::seconds(90);
-constexpr auto kBudget = std::chrono::seconds(280);
+constexpr auto kBudget = std::chrono::seconds(240);
 const auto kProgramStart = std::chrono::steady_clock::now();
 
 std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
