@@ -154,7 +154,8 @@ TEST_F(LauncherDelayLoad, FirstCallsLoadTheirDllAndReachTheRoutine) {
     EXPECT_EQ(loaded_.size(), loads);
   }
   // Each DLL was loaded by its own name, once.
-  for (const auto& dll : kDlls) EXPECT_EQ(std::count(loaded_.begin(), loaded_.end(), dll), 1) << dll;
+  for (const auto& dll : kDlls)
+    EXPECT_EQ(std::count(loaded_.begin(), loaded_.end(), dll), 1) << dll;
 }
 
 }  // namespace

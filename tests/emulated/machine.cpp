@@ -223,6 +223,17 @@ void Machine::OnInterrupt(uc_engine* uc, uint32_t number, void* opaque) {
   uc_reg_write(uc, UC_X86_REG_EDX, &clobber);
 }
 
+void Machine::WatchReads(uint32_t begin, uint32_t end) {
+  uc_hook hook;
+  Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&OnRead), this, begin,
+                    end - 1),
+        "read hook");
+}
+
+void Machine::OnRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self) {
+  static_cast<Machine*>(self)->reads_.push_back({static_cast<uint32_t>(address), size});
+}
+
 bool Machine::OnBadAccess(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
                           void* opaque) {
   Machine& m = *static_cast<Machine*>(opaque);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +82,19 @@ class Machine {
   // Scratch memory the test owns (bump allocation, never freed).
   uint32_t Scratch(uint32_t size);
 
+  // Records every read the emulated code makes of [begin, end), with its
+  // size (the models' own reads are not recorded).
+  struct Access {
+    uint32_t address;
+    int size;
+    bool operator==(const Access& o) const { return address == o.address && size == o.size; }
+    friend void PrintTo(const Access& a, std::ostream* out) {
+      *out << a.size << " bytes at 0x" << std::hex << a.address << std::dec;
+    }
+  };
+  void WatchReads(uint32_t begin, uint32_t end);
+  const std::vector<Access>& reads() const { return reads_; }
+
   uc_engine* uc() const { return uc_; }
   const std::vector<std::string>& calls() const { return calls_; }  // every model run, by name
   void ClearCalls() { calls_.clear(); }
@@ -102,6 +116,8 @@ class Machine {
   static constexpr uint32_t kScratch = 0x7E000000, kScratchSize = 0x100000;
 
   static void OnInterrupt(uc_engine* uc, uint32_t number, void* self);
+  static void OnRead(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                     void* self);
   static bool OnBadAccess(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
                           int64_t value, void* self);
 
@@ -118,6 +134,7 @@ class Machine {
   std::string failure_;
   std::string bad_access_;
   std::vector<std::string> calls_;
+  std::vector<Access> reads_;
 };
 
 // A PE32 library mapped into the machine.

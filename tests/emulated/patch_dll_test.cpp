@@ -166,6 +166,41 @@ TEST_F(PatchDll, EntryWritesTheSixRowsFromTheSettings) {
   }
 }
 
+// Of the game's memory, the load reads row 6 alone, as the 4 bytes it is
+// (a wider read would reach past the row, and at the end of a section past
+// the game's image), and writes the six rows' 4 bytes each, nothing around
+// them.
+TEST_F(PatchDll, TheLoadReadsRow6AndWritesTheRowsOnly) {
+  WriteSettings(PlayersFile("[settings]\r\nwidth=800\r\nheight=600\r\n"));
+  auto p = Make(Host::Game);
+  auto in_a_row = [](uint32_t at) {
+    for (uint32_t row : emu::kRows)
+      if (at >= row && at < row + 4) return true;
+    return false;
+  };
+  // Something to lose around every row (rows 1 and 2 lie 5 bytes apart,
+  // as two instructions' operands do).
+  for (uint32_t row : emu::kRows)
+    for (uint32_t at = row - 8; at < row + 12; ++at)
+      if (!in_a_row(at)) p->machine.Write(at, "\xA5", 1);
+  std::vector<uint8_t> before(emu::kGameEnd - emu::kGameBase);
+  p->machine.Read(emu::kGameBase, before.data(), before.size());
+  p->machine.WatchReads(emu::kGameBase, emu::kGameEnd);
+
+  ASSERT_TRUE(p->Notify(kProcessAttach)) << p->error;
+  EXPECT_EQ(p->machine.reads(), (std::vector<emu::Machine::Access>{{emu::kWindowProcRow, 4}}));
+  std::vector<uint8_t> after(before.size());
+  p->machine.Read(emu::kGameBase, after.data(), after.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!in_a_row(emu::kGameBase + static_cast<uint32_t>(i)) && before[i] != after[i] &&
+        ++changed <= 8)
+      ADD_FAILURE() << "changed outside the rows: " << std::hex << emu::kGameBase + i;
+  EXPECT_EQ(changed, 0u);
+  EXPECT_EQ(p->machine.Read32(emu::kWidthRow), 800u);
+  EXPECT_EQ(p->machine.Read32(emu::kHeightRow2), 600u);
+}
+
 TEST_F(PatchDll, RowsAreLittleEndian) {
   WriteSettings(PlayersFile("[settings]\r\nwidth=800\r\nheight=600\r\n"));
   auto p = Attached();

@@ -38,6 +38,29 @@ const std::wstring kGame = Built(QV4_STAND_IN);
 const std::wstring kOtherBuild = Built(QV4_OTHER_BUILD);
 const std::wstring kOtherProgram = Built(QV4_OTHER_PROGRAM);
 const std::wstring kNullLibrary = Built(QV4_NULL_LIBRARY);
+const std::wstring kNeedsDependency = Built(QV4_NEEDS_DEPENDENCY);
+
+// Every wait of this test is bounded and, when it runs out, names the step
+// that did not end: a launcher run gets kRunLimit, and all of them together
+// stay within kBudget, below ctest's limit for the whole program (300 s) by
+// more than Wine's start-up, so a hang is reported here, with its step, and
+// not as ctest's bare timeout.
+constexpr auto kRunLimit = std::chrono::seconds(90);
+constexpr auto kBudget = std::chrono::seconds(240);
+const auto kProgramStart = std::chrono::steady_clock::now();
+
+std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
+  return std::min(std::chrono::steady_clock::now() + limit, kProgramStart + kBudget);
+}
+
+std::string Narrow(const std::wstring& text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
+                      nullptr, nullptr);
+  return utf8;
+}
 
 // The names the stand-ins run under; none may be left after a refusal.
 const wchar_t* const kGameNames[] = {L"qv4game.exe", L"oldbuild.exe", L"qv4 copy.exe",
@@ -137,11 +160,17 @@ struct LaunchRun {
 LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::path& folder,
                 const std::map<std::wstring, std::wstring>& environment, const fs::path& error_file,
                 const std::function<void(HWND)>& on_size_window = {}) {
-  for (const auto& [name, value] : environment)
-    SetEnvironmentVariableW(name.c_str(), value.c_str());
+  LaunchRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (error == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "step: make the launcher's standard error file " << error_file << ": error "
+                  << GetLastError();
+    return run;
+  }
+  for (const auto& [name, value] : environment)
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -149,24 +178,35 @@ LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::pa
   startup.hStdError = error;
   PROCESS_INFORMATION info = {};
   std::wstring mutable_line = line;
-  LaunchRun run;
   BOOL started = CreateProcessW(launcher.wstring().c_str(), mutable_line.data(), nullptr, nullptr,
                                 TRUE, 0, nullptr, folder.wstring().c_str(), &startup, &info);
   CloseHandle(error);
   for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), nullptr);
-  EXPECT_TRUE(started) << GetLastError();
+  EXPECT_TRUE(started) << "step: start the launcher: error " << GetLastError();
   if (!started) return run;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Each step of the run, for the report of one that does not end.
+  const auto began = std::chrono::steady_clock::now();
+  std::string steps = "started";
+  auto seconds = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - began)
+                              .count() /
+                          1000.0)
+        .substr(0, 5);
+  };
+  const auto deadline = Deadline(kRunLimit);
   while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
     SizeWindow size;
     size.process = info.dwProcessId;
     EnumWindows(FindSizeWindow, reinterpret_cast<LPARAM>(&size));
     if (size.window && !run.size_window_shown) {
       run.size_window_shown = true;
+      steps += ", size window shown at " + seconds() + " s";
       Sleep(300);  // until it serves its events
       if (on_size_window) on_size_window(size.window);
       else PostMessageW(size.window, WM_CLOSE, 0, 0);
+      steps += " and answered";
     }
     Box box;
     box.process = info.dwProcessId;
@@ -177,10 +217,16 @@ LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::pa
       run.box_text = box.text;
       run.games_at_box = GameProcesses();
       PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+      steps += ", box shown at " + seconds() + " s and answered";
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the launcher did not end";
+      const char* step = run.box_shown           ? "end after its box was answered"
+                         : run.size_window_shown ? "start the game or end after the size window"
+                                                 : "show its size window or box, or end";
+      ADD_FAILURE() << "step: the launcher did not " << step << " in " << seconds() << " s ("
+                    << steps << "); its command line: " << Narrow(line);
       TerminateProcess(info.hProcess, 1);
+      WaitForSingleObject(info.hProcess, 10000);
       break;
     }
   }
@@ -240,18 +286,35 @@ class Launch : public testing::Test {
     Copy(kLibrary, folder / "qv4_patch.dll");
     return folder / "QV4Launcher.exe";
   }
+  // The launcher inherits every inheritable handle of the test's, among
+  // them one to a file of known text, whose value the game is told: the
+  // game must inherit none of the launcher's.
   LaunchRun Go(const fs::path& launcher, const std::wstring& arguments, const fs::path& folder,
                int game_exit = 0, const std::function<void(HWND)>& on_size_window = {}) {
     std::wstring line = L"\"" + launcher.wstring() + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
-    return Start(launcher, line, folder,
-                 {{L"QV4_GAME_RECORD", record_.wstring()},
-                  {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
-                  {L"QV4_GAME_PROBE", L"probe value with spaces"}},
-                 root_ / "stderr.txt", on_size_window);
+    const fs::path marker = root_ / "launcher's handle.txt";
+    Write(marker, "a handle of the launcher's");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE handle = CreateFileW(marker.wstring().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "step: open " << marker;
+    // A standard error file of its own for each run: nothing of an earlier
+    // run's can hold it or be read from it.
+    const LaunchRun run =
+        Start(launcher, line, folder,
+              {{L"QV4_GAME_RECORD", record_.wstring()},
+               {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
+               {L"QV4_GAME_PROBE", L"probe value with spaces"},
+               {L"QV4_GAME_HANDLE", std::to_wstring(reinterpret_cast<uintptr_t>(handle))}},
+              root_ / ("stderr " + std::to_string(++runs_) + ".txt"), on_size_window);
+    CloseHandle(handle);
+    return run;
   }
 
   fs::path root_, record_;
+  int runs_ = 0;
 };
 
 // The game ran patched: the sizes and the routines were in its rows before
@@ -267,10 +330,19 @@ void ExpectPatched(const std::map<std::string, std::wstring>& record, int width,
   EXPECT_EQ(row[3], static_cast<uint32_t>(height));
   EXPECT_EQ(Lower(record.at("row5")), Lower(library.wstring()));
   EXPECT_EQ(Lower(record.at("row6")), Lower(library.wstring()));
+  // Patched already at the game's very first code, its entry point: the
+  // game was resumed only after the load. The process was brought up by
+  // the launcher's loading thread while the game's own main thread waited.
+  EXPECT_EQ(record.at("entry"), record.at("rows")) << "rows at the game's entry point";
+  EXPECT_EQ(record.at("attach"), L"another thread") << "the thread that brought the game up";
+  // No handle of the launcher's reached the game.
+  EXPECT_EQ(record.at("handle"), L"-") << "read through a handle of the launcher's";
 }
 
 TEST_F(Launch, StartsTheGameByPathPatchedWithItsArgumentsFolderAndExitCode) {
-  const fs::path kit = root_ / "Launcher Kit";
+  // The launcher one folder deeper than the current folder: a relative
+  // path read from the launcher's folder finds no game there.
+  const fs::path kit = root_ / "Tools" / "Launcher Kit";
   const fs::path launcher = Kit(kit);
   const fs::path games = root_ / "Games" / "QV4 Gold (x86)";
   Copy(kGame, games / "qv4game.exe");
@@ -285,7 +357,8 @@ TEST_F(Launch, StartsTheGameByPathPatchedWithItsArgumentsFolderAndExitCode) {
     int exit_code;
   };
   const Case cases[] = {
-      // A shortcut's target, relative to the launcher's current folder.
+      // A shortcut's target, relative to the launcher's current folder (not
+      // to the launcher's own: from there, the same text leads nowhere).
       {"relative path", L"\"..\\Games\\QV4 Gold (x86)\\qv4game.exe\"", 42},
       // Steam's %command%: the full path, quoted.
       {"Steam", L"\"" + (games / "qv4game.exe").wstring() + L"\"", 0},
@@ -462,6 +535,15 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        L"qv4game.exe",
        108,
        {L"the patch did not take", L"the window size in the game is 480"}},
+      // A DLL the game imports is missing: the game ends in Windows' loader,
+      // before the rows could be checked, and that is what the box says.
+      {"the game ends while Windows loads it",
+       [](const fs::path&, const fs::path& games) {
+         Copy(kNeedsDependency, games / "qv4game.exe");
+       },
+       L"qv4game.exe",
+       110,
+       {L"ended while Windows loaded it"}},
       // Headers that pass the launcher's check, an image Windows will not map.
       {"Windows refuses the program",
        [](const fs::path&, const fs::path& games) {
@@ -512,7 +594,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
           << std::string(part.begin(), part.end()) << " in "
           << std::string(run.box_text.begin(), run.box_text.end());
     // The same words on standard error, in one line.
-    EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos);
+    EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos)
+        << "standard error: " << Narrow(run.standard_error) << "\nbox: " << Narrow(run.box_text);
     EXPECT_TRUE(run.games_at_box.empty());
     EXPECT_TRUE(GameProcesses().empty());
     EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";

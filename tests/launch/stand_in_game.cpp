@@ -1,13 +1,19 @@
 // A stand-in for the game that never loads the patch library itself, as the
-// real game does not. At the top of main it writes down what it finds:
-// the six rows (patched already, or not), where rows 5 and 6 lead, its
-// current folder, command line and arguments, and one variable of its
-// environment; then it exits with the code it is given. Nothing here may
-// run before main that could load anything.
+// real game does not. Its very first code, the program's entry point (before
+// the C runtime starts), reads the six rows, as the game's own first code
+// could; the loader's process-attach callback notes which thread ran it (the
+// launcher's loading thread, while the game's main thread still waits). At
+// the top of main it writes down what it finds: the six rows there and at its
+// entry, where rows 5 and 6 lead, its current folder, command line and
+// arguments, one variable of its environment and whether a handle of the
+// launcher reached it; then it exits with the code it is given. Nothing here
+// may run before main that could load anything.
 //
 // Environment: QV4_GAME_RECORD  file to write (nothing written without it)
 //              QV4_GAME_EXIT    exit code (0 without it)
 //              QV4_GAME_PROBE   copied into the record
+//              QV4_GAME_HANDLE  a handle value of the launcher's (decimal):
+//                               what a read through it gives, "-" when none
 #include <windows.h>
 #include <shellapi.h>
 
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "game_build.h"
 
@@ -24,7 +31,31 @@
 __attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[0xC0000] = {1};
 #endif
 
+#ifdef QV4_NEEDS_DEPENDENCY
+// A DLL of its own, which the test leaves out: the game ends in the loader.
+extern "C" __declspec(dllimport) int QV4GameDependency();
+#endif
+
 namespace {
+
+// What the entry point and the loader's callback saw.
+uint32_t EntryRows[6];
+DWORD EntryThread, AttachThread;
+
+void ReadRows(uint32_t* rows) {
+#ifndef QV4_NOT_AT_GAME_BASE
+  for (int i = 0; i < 6; ++i)
+    rows[i] =
+        *reinterpret_cast<const volatile uint32_t*>(uintptr_t{game_build::kPatchTable[i].address});
+#else
+  (void)rows;
+#endif
+}
+
+// Runs on the thread that brings the process up, before any entry point.
+void NTAPI OnLoaderNotification(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH) AttachThread = GetCurrentThreadId();
+}
 
 void Line(FILE* out, const wchar_t* key, const wchar_t* value) {
   char utf8[32768];
@@ -45,21 +76,50 @@ void ModuleLine(FILE* out, const wchar_t* key, uint32_t address) {
 
 }  // namespace
 
+// The loader's TLS callback list of the C runtime (.CRT$XLA to .CRT$XLZ).
+extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK StandInTlsCallback =
+    OnLoaderNotification;
+
+// The program's entry point (linked with -e): the game's first code, before
+// the C runtime's start-up.
+extern "C" int mainCRTStartup();
+extern "C" int GameEntry() {
+  ReadRows(EntryRows);
+  EntryThread = GetCurrentThreadId();
+  // The record exists from here on: a game that should never have run
+  // leaves it even when it is ended before main.
+  wchar_t record[4096];
+  if (GetEnvironmentVariableW(L"QV4_GAME_RECORD", record, 4096)) {
+    HANDLE file = CreateFileW(record, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+      WriteFile(file, "ran=entry\n", 10, &written, nullptr);
+      CloseHandle(file);
+    }
+  }
+  return mainCRTStartup();
+}
+
 int main() {
   wchar_t value[4096];
   const int code = GetEnvironmentVariableW(L"QV4_GAME_EXIT", value, 4096) ? _wtoi(value) : 0;
   if (!GetEnvironmentVariableW(L"QV4_GAME_RECORD", value, 4096)) return code;
 
   uint32_t rows[6] = {};
-#ifndef QV4_NOT_AT_GAME_BASE
-  for (int i = 0; i < 6; ++i)
-    rows[i] =
-        *reinterpret_cast<const volatile uint32_t*>(uintptr_t{game_build::kPatchTable[i].address});
-#endif
+  ReadRows(rows);
   FILE* out = _wfopen(value, L"wb");
   if (!out) return 99;
   std::fprintf(out, "rows=%u %u %u %u %#x %#x\n", rows[0], rows[1], rows[2], rows[3], rows[4],
                rows[5]);
+  std::fprintf(out, "entry=%u %u %u %u %#x %#x\n", EntryRows[0], EntryRows[1], EntryRows[2],
+               EntryRows[3], EntryRows[4], EntryRows[5]);
+  // Which thread brought the process up: the game's own main thread means
+  // it ran before the launcher had loaded anything into it.
+  std::fprintf(out, "attach=%s\n",
+               !AttachThread                 ? "none"
+               : AttachThread == EntryThread ? "main thread"
+                                             : "another thread");
   ModuleLine(out, L"row5", rows[4]);
   ModuleLine(out, L"row6", rows[5]);
   GetCurrentDirectoryW(4096, value);
@@ -75,6 +135,19 @@ int main() {
     Line(out, wide, argv[i]);
   }
   Line(out, L"probe", GetEnvironmentVariableW(L"QV4_GAME_PROBE", value, 4096) ? value : L"-");
+  // A handle the launcher holds: none may reach the game.
+  std::string through = "-";
+  if (GetEnvironmentVariableW(L"QV4_GAME_HANDLE", value, 4096)) {
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(_wtoi64(value)));
+    char bytes[64] = {};
+    DWORD got = 0;
+    OVERLAPPED at = {};
+    if (ReadFile(handle, bytes, sizeof bytes - 1, &got, &at) && got) through.assign(bytes, got);
+  }
+  std::fprintf(out, "handle=%s\n", through.c_str());
+#ifdef QV4_NEEDS_DEPENDENCY
+  std::fprintf(out, "dependency=%d\n", QV4GameDependency());
+#endif
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   std::fprintf(out, "show=%d\n",

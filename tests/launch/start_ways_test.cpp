@@ -61,8 +61,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM into) {
   wchar_t name[64] = {};
   GetWindowThreadProcessId(window, &owner);
   GetClassNameW(window, name, 64);
-  if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window))
-    return TRUE;
+  if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window)) return TRUE;
   s->found = window;
   return FALSE;
 }

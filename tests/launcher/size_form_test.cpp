@@ -95,29 +95,49 @@ TEST_F(SizeFormTest, KeysMoveTheChoiceAndEnterStartsWithIt) {
   EXPECT_TRUE(backend->errorBoxes.empty());
 }
 
+// Only a key whose value changes is written: the other's line, blanks
+// around its "=" included, stays byte for byte.
 TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
   const std::string set = "[Settings]\r\nheight=960\r\nwidth = 1280\r\n[Controls]\r\n";
   struct Case {
     const char* name;
+    std::string before;
+    const char* chosen_now;  // the row chosen when the window opens
     std::vector<int> keys;
     bool button_start, started;
     std::string file;
   };
   const Case cases[] = {
-      {"Start keeps the size: the file is untouched", {}, true, true, set},
-      {"Esc", {kVkDown}, false, false, set},
-      {"Cancel", {kVkDown}, false, false, set},
+      {"Start keeps the size: the file is untouched", set, "1280 x 960", {}, true, true, set},
+      {"Esc", set, "1280 x 960", {kVkDown}, false, false, set},
+      {"Cancel", set, "1280 x 960", {kVkDown}, false, false, set},
       {"a larger size",
+       set,
+       "1280 x 960",
        {kVkDown},
        true,
        true,
        "[Settings]\r\nheight=1080\r\nwidth=1440\r\n[Controls]\r\n"},
+      {"only the height changes",
+       "[Settings]\r\nheight = 1024\r\nwidth = 1280\r\n[Controls]\r\n",
+       "1280 x 1024  (set now)",
+       {kVkUp},
+       true,
+       true,
+       "[Settings]\r\nheight=960\r\nwidth = 1280\r\n[Controls]\r\n"},
+      {"only the width changes",
+       "[Settings]\r\n height = 960 \r\nwidth=1200\r\n[Controls]\r\n",
+       "1200 x 960  (set now)",
+       {kVkDown},
+       true,
+       true,
+       "[Settings]\r\n height = 960 \r\nwidth=1280\r\n[Controls]\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteIni(set);
+    WriteIni(c.before);
     Start({1920, 1080});
-    ASSERT_EQ(Rows()[static_cast<size_t>(Selected())], "1280 x 960");
+    ASSERT_EQ(Rows()[static_cast<size_t>(Selected())], c.chosen_now);
     for (int key : c.keys) backend->PressKey(key);
     if (std::string(c.name) == "Esc") backend->PressKey(kVkEscape);
     else backend->ClickButton(c.button_start ? form->Button1 : form->Button2);

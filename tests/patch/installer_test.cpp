@@ -74,6 +74,10 @@ class FakeMemory {
 
   // What the game keeps at row 6: this build's window procedure.
   uint32_t window_proc_row = 0x454340;
+  // How the read of row 6 goes: it succeeds, or it fails (a guard page, a
+  // page that became unreadable) with *value untouched or with the build's
+  // value in it all the same, as a read that faults halfway may leave it.
+  enum class Read { Succeeds, FailsUntouched, FailsFilled } read = Read::Succeeds;
   std::vector<uintptr_t> reads;
 
   PatchMemory Memory() { return {this, &Protect, &Copy, &Flush, &InMainImage, &Read32}; }
@@ -123,8 +127,9 @@ class FakeMemory {
     // Only what the image check let through may be read.
     EXPECT_FALSE(m.outside_image.count(address)) << std::hex << address;
     EXPECT_EQ(address, 0x45733Eu);
+    if (m.read == Read::FailsUntouched) return false;
     *value = m.window_proc_row;
-    return true;
+    return m.read == Read::Succeeds;
   }
 
   std::map<uintptr_t, uint32_t> protections_;
@@ -313,6 +318,24 @@ TEST_F(Installer, TouchesNothingInAnotherBuild) {
     SCOPED_TRACE(testing::Message() << std::hex << other);
     memory = FakeMemory();
     memory.window_proc_row = other;
+    HostWindowProc = nullptr;
+    ApplyPatches(Environment());
+    EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
+    EXPECT_TRUE(memory.calls.empty());
+    EXPECT_TRUE(memory.flushes.empty());
+    EXPECT_TRUE(memory.pins.empty());
+    EXPECT_EQ(HostWindowProc, nullptr);
+  }
+}
+
+// Row 6 cannot be read: whatever the read left in its cell, the build is
+// not known, and nothing is touched.
+TEST_F(Installer, TouchesNothingWhenRow6CannotBeRead) {
+  WriteSettings("[settings]\nwidth=800\nheight=600\n");
+  for (FakeMemory::Read read : {FakeMemory::Read::FailsUntouched, FakeMemory::Read::FailsFilled}) {
+    SCOPED_TRACE(read == FakeMemory::Read::FailsUntouched ? "cell untouched" : "cell filled");
+    memory = FakeMemory();
+    memory.read = read;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
     EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
