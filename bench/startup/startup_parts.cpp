@@ -21,6 +21,7 @@
 #include "key_map.h"
 #include "key_text.h"
 #include "same_window.h"
+#include "settings_file.h"
 #include "win32/win32_backend.h"
 
 namespace {
@@ -67,16 +68,110 @@ class NoRows : public KeyMapRows {
 
 volatile size_t g_sink;
 
+// The reading half of the captions lookup: the eight texts looked up in
+// qv4.ini, then qv4lang.ini, as LoadCaptions looks them up, none set.
+void ReadCaptions(const std::string& folder) {
+  SettingsFile lang(folder + "qv4lang.ini");
+  SettingsFile ini(folder + kSettingsFileName);
+  size_t bytes = 0;
+  for (const char* key : {"Title", "AppTitle", "PressKey", "ButtonOk", "ButtonCancel", "LabelNote",
+                          "OldKey", "NewKey"})
+    for (SettingsFile* file : {&ini, &lang}) {
+      const std::string value = file->ReadText("QV4Controls", key, "_");
+      bytes += value.size();
+      if (value != "_" || file->ReadText("QV4Controls", key, "1") != "1") break;
+    }
+  g_sink = bytes;
+}
+
+LRESULT CALLBACK PassOn(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// The floor of filling the list: the same number of rows into the plain
+// list while it does not paint, texts asked for when painted, only the last
+// row selected; or each row selected as it goes in, as the editor's row
+// steps do. Seconds.
+double FillPlainList(HWND list, int rows, bool select_each) {
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  const double t = Now();
+  for (int i = 0; i < rows; ++i) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    if (select_each || i == rows - 1) {
+      LVITEMA state{};
+      state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&state));
+    }
+  }
+  return Now() - t;
+}
+
+struct FillPieces {
+  double add, texts, select;
+};
+
+// Where filling the list goes: the row steps' calls into the window layer,
+// grouped (all rows added, then their texts set, then each selected as
+// FillRow selects it), on a form of its own made as the editor makes it.
+FillPieces TimeFillPieces(const std::string& folder) {
+  ResetEditorState();
+  AppPath = folder;
+  auto backend = std::make_unique<Win32Backend>();
+  auto application = std::make_unique<TApplication>();
+  auto* form = new TForm1();
+  form->OnCreate = nullptr;
+  form->CreateHandle();
+  Form1 = form;
+  NoRows no_rows;
+  LoadKeyMap(no_rows);
+  std::vector<uint8_t> keys;
+  for (int k = 1; k <= 255; ++k)
+    if (KeyMap[k] != k) keys.push_back(static_cast<uint8_t>(k));
+  std::vector<TListItem*> items;
+  FillPieces pieces;
+  double t = Now();
+  for (size_t i = 0; i <= keys.size(); ++i) items.push_back(form->ListView1->Add());
+  pieces.add = Now() - t;
+  t = Now();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    items[i]->SetCaption(KeyText(keys[i]));
+    items[i]->AddSubItem(KeyText(KeyMap[keys[i]]));
+  }
+  items.back()->SetCaption(PressKeyText);
+  pieces.texts = Now() - t;
+  t = Now();
+  for (TListItem* item : items) form->SelectItem(item);
+  pieces.select = Now() - t;
+  delete form;
+  Form1 = nullptr;
+  application.reset();
+  backend.reset();
+  Serve();
+  ResetEditorState();
+  return pieces;
+}
+
 enum Quantity {
   kSameMade,
   kSameShow,
   kSameServe,
   kSamePaint,
+  kSameFill,
+  kSameFillSelecting,
+  kSameFillSubclassed,
+  kPieceAdd,
+  kPieceTexts,
+  kPieceSelect,
   kEditorMade,
   kEditorShown,
   kWindow,
   kTitle,
   kCaptions,
+  kCaptionsRead,
   kMapRead,
   kNames,
   kFill,
@@ -108,6 +203,16 @@ bool RunOnce(const std::string& folder, Series* out) {
   DestroyWindow(same.app);
   DeleteObject(same.font);
   Serve();
+  // Others, never shown, for the plain list's fill.
+  for (const Quantity q : {kSameFill, kSameFillSelecting, kSameFillSubclassed}) {
+    const SameWindow hidden = MakeSameWindow(instance);
+    // As the window layer subclasses its controls.
+    if (q == kSameFillSubclassed) SetWindowSubclass(hidden.list, &PassOn, 1, 0);
+    out[q].v.push_back(FillPlainList(hidden.list, 41, q != kSameFill));
+    DestroyWindow(hidden.app);
+    DeleteObject(hidden.font);
+    Serve();
+  }
 
   // The editor as its WinMain starts it: backend, application, the form
   // (FormCreate included), then shown.
@@ -155,6 +260,10 @@ bool RunOnce(const std::string& folder, Series* out) {
     t = Now();
     form->LoadCaptions();
     out[kCaptions].v.push_back(Now() - t);
+    // Not a part of its own: how much of the lookup is reading.
+    t = Now();
+    ReadCaptions(folder);
+    out[kCaptionsRead].v.push_back(Now() - t);
 
     t = Now();
     NoRows no_rows;
@@ -186,7 +295,10 @@ bool RunOnce(const std::string& folder, Series* out) {
     backend.reset();
     Serve();
   }
-  ResetEditorState();
+  const FillPieces pieces = TimeFillPieces(folder);
+  out[kPieceAdd].v.push_back(pieces.add);
+  out[kPieceTexts].v.push_back(pieces.texts);
+  out[kPieceSelect].v.push_back(pieces.select);
   return true;
 }
 
@@ -220,7 +332,8 @@ int main(int argc, char** argv) {
                      series[kSamePaint].v[i]);
     editor.v.push_back(series[kEditorMade].v[i] + series[kEditorShown].v[i]);
     double sum = 0;
-    for (int q = kWindow; q <= kPaint; ++q) sum += series[q].v[i];
+    for (int q = kWindow; q <= kPaint; ++q)
+      if (q != kCaptionsRead) sum += series[q].v[i];
     parts.v.push_back(sum);
   }
   std::printf(
@@ -238,9 +351,16 @@ int main(int argc, char** argv) {
   Row("window and controls (backend, form, no FormCreate)", series[kWindow]);
   Row("title and smallest window size", series[kTitle]);
   Row("captions lookup (8 texts: qv4.ini, then qv4lang.ini)", series[kCaptions]);
+  Row("  of which reading the two files (the same lookups, no text set)", series[kCaptionsRead]);
   Row("key map read (qv4.ini of 40 remapped keys, Key1..Key255)", series[kMapRead]);
   Row("key names (two labels for each of the 40 keys)", series[kNames]);
   Row("filling the list (255 row steps and the prompt, names included)", series[kFill]);
+  Row("  its calls grouped: 41 rows added (TListView::Add)", series[kPieceAdd]);
+  Row("  their texts set (SetCaption, AddSubItem; names included)", series[kPieceTexts]);
+  Row("  each selected and put in view (SelectItem)", series[kPieceSelect]);
+  Row("  peer: 41 rows into the plain list, hidden, the last selected", series[kSameFill]);
+  Row("  peer: the same, each row selected as it goes in", series[kSameFillSelecting]);
+  Row("  peer: the same, the list subclassed (SetWindowSubclass)", series[kSameFillSubclassed]);
   Row("shown (Show: the list's first layout, ShowWindow, foreground)", series[kShow]);
   Row("its events served (the first paint of 41 rows included)", series[kServe]);
   Row("what was left painted", series[kPaint]);
