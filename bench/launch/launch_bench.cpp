@@ -1,21 +1,32 @@
 // From starting the launcher to the game's main, against the floor: the
 // game started directly plus one bare process start (the launcher is one
 // more process). Each is timed from CreateProcess to the moment main
-// starts, minimum and median of alternating runs. Prints the ratio. A
-// second launcher (another build of it) is timed in the same runs, beside
-// the first.
+// starts, in alternating runs.
+//
+// Where the launcher's time goes: in the same runs this program makes the
+// launcher's steps itself, with the launcher's own calls (launcher/launch.cpp),
+// and times each: the game created suspended, the library loaded into it
+// from a thread of the game, qv4.ini's size and the six rows read back,
+// the game resumed until its main. The launcher's own start is a process
+// start to its entry: the bare process. What the launcher's total has
+// beyond the steps (its checks of the game's file, the DLLs it loads) is
+// printed as the rest. Minimum and median of each: the machine may be
+// shared, and the minimum is the least disturbed run.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench_timing.h"
+#include "game_build.h"
+#include "settings_read.h"
 
 namespace {
 
-const wchar_t kStamp[] = L"qv4_bench_stamp.txt";
+std::wstring g_stamp;
 
 double CounterSeconds(long long counter) {
   LARGE_INTEGER frequency;
@@ -23,10 +34,20 @@ double CounterSeconds(long long counter) {
   return static_cast<double>(counter) / static_cast<double>(frequency.QuadPart);
 }
 
+// The moment the last program's main started, negative when none did.
+double StampedMain() {
+  FILE* in = _wfopen(g_stamp.c_str(), L"rb");
+  if (!in) return -1;
+  long long stamp = 0;
+  const bool read = std::fscanf(in, "%lld", &stamp) == 1;
+  std::fclose(in);
+  return read ? CounterSeconds(stamp) : -1;
+}
+
 // Seconds from creating `exe` (with `arguments`) to its main, or to the
 // main of the game it starts; negative when no main was reached.
 double TimeToMain(const std::wstring& exe, const std::wstring& arguments) {
-  DeleteFileW(kStamp);
+  DeleteFileW(g_stamp.c_str());
   std::wstring line = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
@@ -38,12 +59,137 @@ double TimeToMain(const std::wstring& exe, const std::wstring& arguments) {
   WaitForSingleObject(pi.hProcess, 60000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  FILE* in = _wfopen(kStamp, L"rb");
-  if (!in) return -1;
-  long long stamp = 0;
-  const bool read = std::fscanf(in, "%lld", &stamp) == 1;
-  std::fclose(in);
-  return read ? CounterSeconds(stamp) - t0 : -1;
+  const double main = StampedMain();
+  return main < 0 ? -1 : main - t0;
+}
+
+// One start of the game made as the launcher makes it, step by step.
+// first_thread: a thread that does nothing, run in the game before the
+// library's: the first thread to run in a new process makes the process's
+// start in the loader (the game's own DLLs), which the load step otherwise
+// carries. Only in the split runs; 0 in the launcher's.
+struct Steps {
+  double create, first_thread, load, read_back, resume;
+};
+
+// Runs `routine` on a thread of the suspended game and waits for it; its
+// result, 0 when it did not run.
+DWORD RunInGame(HANDLE process, const char* routine, void* argument) {
+  auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), routine)));
+  DWORD result = 0;
+  if (HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, argument, 0, nullptr)) {
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &result))
+      result = 0;
+    CloseHandle(thread);
+  }
+  return result;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
+}
+
+// The launcher's StartPatched, timed. False, with what went wrong on
+// standard error, when a step failed or the patch did not take.
+bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library, bool split,
+                          Steps* steps) {
+  DeleteFileW(g_stamp.c_str());
+  std::wstring line = L"\"" + game + L"\"";
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
+  startup.lpReserved = nullptr;
+  startup.cbReserved2 = 0;
+  startup.lpReserved2 = nullptr;
+  PROCESS_INFORMATION pi = {};
+  const std::wstring folder = FolderOf(game);
+
+  const double t0 = Now();
+  if (!CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      folder.c_str(), &startup, &pi)) {
+    std::fprintf(stderr, "the game did not start suspended (error %lu)\n", GetLastError());
+    return false;
+  }
+  const double created = Now();
+  double t1 = created;
+  if (split) {
+    // GetModuleHandleW(nullptr): one argument, as a thread's routine has.
+    if (!RunInGame(pi.hProcess, "GetModuleHandleW", nullptr))
+      std::fprintf(stderr, "a thread in the game did not run\n");
+    t1 = Now();
+  }
+
+  // The library's full path, written into the game, loaded by LoadLibraryW
+  // on a thread of the game's.
+  bool ok = false;
+  DWORD module = 0;
+  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
+  if (void* remote =
+          VirtualAllocEx(pi.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    if (WriteProcessMemory(pi.hProcess, remote, library.c_str(), bytes, nullptr)) {
+      module = RunInGame(pi.hProcess, "LoadLibraryW", remote);
+      ok = module != 0;
+    }
+    VirtualFreeEx(pi.hProcess, remote, 0, MEM_RELEASE);
+  }
+  const double t2 = Now();
+
+  // What the library read, and the six rows: the two sizes as numbers, the
+  // two routines as places in the library's image.
+  const int32_t width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
+  const int32_t height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
+  bool rows_ok = ok;
+  for (const game_build::PatchSite& site : game_build::kPatchTable) {
+    uint32_t value = 0;
+    SIZE_T got = 0;
+    if (!ReadProcessMemory(pi.hProcess, reinterpret_cast<const void*>(uintptr_t{site.address}),
+                           &value, 4, &got) ||
+        got != 4) {
+      rows_ok = false;
+      continue;
+    }
+    MEMORY_BASIC_INFORMATION info;
+    switch (site.value) {
+      case game_build::PatchValue::Width:
+        rows_ok = rows_ok && static_cast<int32_t>(value) == width;
+        break;
+      case game_build::PatchValue::Height:
+        rows_ok = rows_ok && static_cast<int32_t>(value) == height;
+        break;
+      case game_build::PatchValue::ScaledScreenToClient:
+      case game_build::PatchValue::ScaledWindowProc:
+        rows_ok = rows_ok &&
+                  VirtualQueryEx(pi.hProcess, reinterpret_cast<const void*>(uintptr_t{value}),
+                                 &info, sizeof info) &&
+                  info.Type == MEM_IMAGE &&
+                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
+        break;
+    }
+  }
+  const double t3 = Now();
+
+  if (!rows_ok) {
+    std::fprintf(stderr, "%s\n",
+                 ok ? "the six rows do not show the patch" : "the library did not load");
+    TerminateProcess(pi.hProcess, 1);
+  } else {
+    ResumeThread(pi.hThread);
+  }
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!rows_ok) return false;
+  const double main = StampedMain();
+  if (main < 0) {
+    std::fprintf(stderr, "the game resumed did not reach its main\n");
+    return false;
+  }
+  *steps = {created - t0, t1 - created, t2 - t1, t3 - t2, main - t3};
+  return true;
 }
 
 std::wstring Widen(const char* text) {
@@ -52,50 +198,86 @@ std::wstring Widen(const char* text) {
   return wide;
 }
 
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Row(const char* what, const std::vector<double>& v) {
+  std::printf("  %-58s %7.1f %7.1f\n", what, Min(v) * 1e3, Median(v) * 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(
-        stderr, "usage: launch_bench LAUNCHER.exe GAME.exe BARE.exe [runs [OTHER_LAUNCHER.exe]]\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: launch_bench LAUNCHER.exe GAME.exe BARE.exe LIBRARY.dll [runs]\n");
     return 2;
   }
-  const std::wstring launcher = Widen(argv[1]), game = Widen(argv[2]), bare = Widen(argv[3]);
-  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 15;
-  const std::wstring other = argc > 5 ? Widen(argv[5]) : L"";
-  SetEnvironmentVariableW(L"QV4_BENCH_STAMP", kStamp);
+  const std::wstring launcher = Widen(argv[1]), game = Widen(argv[2]), bare = Widen(argv[3]),
+                     library = Widen(argv[4]);
+  const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 15;
+  // By its full path: the game started by the launcher runs in its own folder.
+  wchar_t here[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, here);
+  g_stamp = std::wstring(here) + L"\\qv4_bench_stamp.txt";
+  SetEnvironmentVariableW(L"QV4_BENCH_STAMP", g_stamp.c_str());
   const std::wstring quoted_game = L"\"" + game + L"\"";
   // A first start of each warms the caches.
+  Steps steps, split;
   TimeToMain(launcher, quoted_game);
   TimeToMain(game, L"");
   TimeToMain(bare, L"");
-  if (!other.empty()) TimeToMain(other, quoted_game);
-  std::vector<double> through, direct, process, through_other;
+  if (!StartLikeTheLauncher(game, library, false, &steps) ||
+      !StartLikeTheLauncher(game, library, true, &split))
+    return 1;
+  std::vector<double> through, direct, process, create, load, read_back, resume, sum, rest,
+      first_thread, load_after;
   for (int i = 0; i < runs; ++i) {
-    const double t[4] = {TimeToMain(launcher, quoted_game), TimeToMain(game, L""),
-                         TimeToMain(bare, L""), other.empty() ? 0 : TimeToMain(other, quoted_game)};
+    const double t[3] = {TimeToMain(launcher, quoted_game), TimeToMain(game, L""),
+                         TimeToMain(bare, L"")};
     for (double each : t)
       if (each < 0) {
         std::fprintf(stderr, "a run did not reach the game's main\n");
         return 1;
       }
+    if (!StartLikeTheLauncher(game, library, false, &steps) ||
+        !StartLikeTheLauncher(game, library, true, &split))
+      return 1;
     through.push_back(t[0]);
     direct.push_back(t[1]);
     process.push_back(t[2]);
-    through_other.push_back(t[3]);
+    create.push_back(steps.create);
+    load.push_back(steps.load);
+    read_back.push_back(steps.read_back);
+    resume.push_back(steps.resume);
+    sum.push_back(t[2] + steps.create + steps.load + steps.read_back + steps.resume);
+    rest.push_back(t[0] - sum.back());
+    first_thread.push_back(split.first_thread);
+    load_after.push_back(split.load);
   }
-  const double l = Median(through), g = Median(direct), b = Median(process);
-  auto row = [](const char* what, const std::vector<double>& times) {
-    std::printf("  %-24s minimum %6.1f ms, median %6.1f ms\n", what,
-                *std::min_element(times.begin(), times.end()) * 1e3, Median(times) * 1e3);
-  };
-  std::printf("start to the game's main, %d runs:\n", runs);
-  row("through the launcher", through);
-  if (!other.empty()) row("through the other one", through_other);
-  row("game directly", direct);
-  row("bare process", process);
-  std::printf("ratio launcher / (game directly + bare process): %.2f (goal: at most 1.2)\n",
-              l / (g + b));
-  std::printf("ratio launcher / game directly: %.2f\n", l / g);
+  const double l = Median(through), g = Median(direct), b = Median(process), s = Median(sum);
+  const double l0 = Min(through), g0 = Min(direct), b0 = Min(process);
+  std::printf("start to the game's main, %d alternating runs (ms)                    min  median\n",
+              runs);
+  Row("through the launcher", through);
+  Row("game directly", direct);
+  Row("bare process", process);
+  std::printf("the launcher's steps, made here with its calls:\n");
+  Row("its own start: a process start to its entry (bare process)", process);
+  Row("the game started suspended (CreateProcessW)", create);
+  Row("qv4_patch.dll loaded into it (LoadLibraryW on its thread)", load);
+  Row("qv4.ini's size and the six rows read back", read_back);
+  Row("resumed to the game's main (ResumeThread)", resume);
+  Row("sum of the steps", sum);
+  Row("the launcher's rest: its total - the sum, run by run", rest);
+  std::printf("the load step split, in runs of its own:\n");
+  Row("a first thread in the game, doing nothing (the game's DLLs)", first_thread);
+  Row("then qv4_patch.dll loaded (LoadLibraryW on its thread)", load_after);
+  std::printf(
+      "ratio launcher / (game directly + bare process): %.2f of medians, %.2f of minimums "
+      "(goal: at most 1.2)\n",
+      l / (g + b), l0 / (g0 + b0));
+  std::printf("ratio launcher / game directly: %.2f of medians, %.2f of minimums\n", l / g,
+              l0 / g0);
+  std::printf("ratio sum of the steps / (game directly + bare process): %.2f of medians\n",
+              s / (g + b));
   return 0;
 }

@@ -5,7 +5,8 @@
 //   direct   mouse messages called straight into the game's procedure
 //   patched  the same messages through the procedure the library installed
 //   rect     one GetClientRect on the same window
-// and prints (patched - direct) / rect: 1.0 is the floor, the goal <= 1.1.
+// and prints (patched - direct) / rect: 1.0 is the floor, the goal <= 1.1,
+// of the medians of the repeats and of their minimums.
 // The same three through SendMessage follow, for scale.
 #include "game_image.h"
 
@@ -36,8 +37,19 @@ double Time(Body body) {
   return (Now() - start) * 1e9 / kIterations;
 }
 
+// Nanoseconds per call, the least disturbed repeat and the median one.
+struct Spread {
+  double min, median;
+};
+
+Spread Of(const std::vector<double>& v) {
+  return {*std::min_element(v.begin(), v.end()), Median(v)};
+}
+
 struct Result {
-  double direct, patched, rect;
+  Spread direct, patched, rect;
+  double Ratio() const { return (patched.median - direct.median) / rect.median; }
+  double RatioOfMinimums() const { return (patched.min - direct.min) / rect.min; }
 };
 
 template <typename Direct, typename Patched, typename Rect>
@@ -49,14 +61,15 @@ Result Measure(Direct direct, Patched patched, Rect rect) {
     p.push_back(Time(patched));
     r.push_back(Time(rect));
   }
-  return {Median(d), Median(p), Median(r)};
+  return {Of(d), Of(p), Of(r)};
 }
 
 void Print(const char* how, const Result& r) {
   std::printf(
-      "%-12s direct %8.1f ns  patched %8.1f ns  GetClientRect %8.1f ns  "
-      "added/GetClientRect %.2f\n",
-      how, r.direct, r.patched, r.rect, (r.patched - r.direct) / r.rect);
+      "%-7s min/median ns: direct %6.1f %6.1f  patched %6.1f %6.1f  GetClientRect %6.1f %6.1f  "
+      "added/GetClientRect %.2f (of minimums %.2f)\n",
+      how, r.direct.min, r.direct.median, r.patched.min, r.patched.median, r.rect.min,
+      r.rect.median, r.Ratio(), r.RatioOfMinimums());
 }
 
 }  // namespace
@@ -107,8 +120,9 @@ int main() {
   Print("sent", sent);
 
   std::printf(
-      "ratio (added cost per message / one GetClientRect): %.2f  (floor 1.0, goal <= 1.1)\n",
-      (call.patched - call.direct) / call.rect);
+      "ratio (added cost per message / one GetClientRect): %.2f of medians, %.2f of minimums "
+      "(floor 1.0, goal <= 1.1)\n",
+      call.Ratio(), call.RatioOfMinimums());
   DestroyWindow(plain);
   DestroyWindow(window);
   return 0;

@@ -1,98 +1,15 @@
-// The floor of the editor's start-up benchmark: a Win32 program that makes
-// the editor's window and controls as the editor makes them (same manifest,
-// common controls, font, styles and sizes) and does nothing else: no
-// settings files, no rows, no window layer.
-#include <windows.h>
-#include <commctrl.h>
-
-namespace {
-
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-HWND Child(HWND parent, const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y,
-           int w, int h, HFONT font) {
-  HWND hwnd = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return hwnd;
-}
-
-}  // namespace
+// The floor of the editor's start-up benchmark as a program of its own: the
+// editor's window and controls (same_window.h), shown, serving events.
+#include "same_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
-
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "Same Window Application";
-  RegisterClassExA(&wc);
-  HWND app = CreateWindowExA(0, wc.lpszClassName, "QV4 Keys Config",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                             nullptr, nullptr, instance, nullptr);
-  wc.style = CS_DBLCLKS;
-  wc.lpszClassName = "Same Window Main Form";
-  RegisterClassExA(&wc);
-
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT r{0, 0, scale(281), scale(421)};
-  AdjustWindowRectEx(&r, style, FALSE, WS_EX_CONTROLPARENT);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HWND form = CreateWindowExA(WS_EX_CONTROLPARENT, wc.lpszClassName, "QV4 Controls", style,
-                              (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                              (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, app, nullptr, instance,
-                              nullptr);
-  HFONT font = CreateFontA(-scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
-  SendMessageA(form, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-
-  Child(form, "STATIC", "Note: to remove a key, press it twice.", SS_LEFTNOWORDWRAP, 0, scale(8),
-        scale(369), scale(182), scale(13), font);
-  HWND list =
-      Child(form, WC_LISTVIEWA, "",
-            WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-            WS_EX_CLIENTEDGE, scale(8), scale(8), scale(265), scale(355), font);
-  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  const char* captions[] = {"Old Key", "New Key"};
-  for (int i = 0; i < 2; ++i) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(captions[i]);
-    column.cx = scale(130);
-    column.iSubItem = i;
-    SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-  }
-  Child(form, "BUTTON", "OK", WS_TABSTOP | BS_PUSHBUTTON, 0, scale(137), scale(388), scale(65),
-        scale(25), font);
-  Child(form, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, scale(208), scale(388), scale(65),
-        scale(25), font);
-  Child(form, "BUTTON", "Clear", WS_TABSTOP | BS_PUSHBUTTON, 0, scale(8), scale(388), scale(65),
-        scale(25), font);
-
-  ShowWindow(app, SW_SHOWNOACTIVATE);
-  ShowWindow(form, SW_SHOWNORMAL);
-  SetForegroundWindow(form);
-  SetFocus(list);
+  const SameWindow made = MakeSameWindow(instance);
+  ShowSameWindow(made);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  DeleteObject(font);
+  DeleteObject(made.font);
   return 0;
 }

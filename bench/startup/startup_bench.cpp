@@ -2,7 +2,8 @@
 // window, and a program that makes the editor's window and controls and
 // nothing else (the floor of what the editor can reach). Each is timed from
 // process creation until its window waits for input (WaitForInputIdle),
-// median of alternating runs. Prints both ratios.
+// in alternating runs. Prints both ratios, of the medians and of the
+// minimums (the least disturbed runs on a shared machine).
 #include <windows.h>
 
 #include <algorithm>
@@ -53,16 +54,21 @@ int main(int argc, char** argv) {
       times[p].push_back(t);
     }
   }
+  auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
   const double editor = Median(times[0]), bare = Median(times[1]), same = Median(times[2]);
+  const double editor0 = min(times[0]), bare0 = min(times[1]), same0 = min(times[2]);
+  std::printf("start to idle window, %d alternating runs (ms)       min  median\n", runs);
+  std::printf("  editor                                    %7.1f %7.1f\n", editor0 * 1e3,
+              editor * 1e3);
+  std::printf("  bare window                               %7.1f %7.1f\n", bare0 * 1e3, bare * 1e3);
+  std::printf("  same window and controls                  %7.1f %7.1f\n", same0 * 1e3, same * 1e3);
+  std::printf("ratio editor / bare window: %.2f of medians, %.2f of minimums (goal: at most 1.2)\n",
+              editor / bare, editor0 / bare0);
   std::printf(
-      "start to idle window, median of %d: editor %.1f ms, bare window %.1f ms, "
-      "same window and controls %.1f ms\n",
-      runs, editor * 1e3, bare * 1e3, same * 1e3);
-  std::printf("ratio editor / bare window: %.2f (goal: at most 1.2)\n", editor / bare);
-  std::printf(
-      "ratio editor / same window and controls: %.2f (goal where the floor is above 1.2: "
-      "at most 1.05)\n",
-      editor / same);
-  std::printf("floor: same window and controls / bare window: %.2f\n", same / bare);
+      "ratio editor / same window and controls: %.2f of medians, %.2f of minimums (goal where "
+      "the floor is above 1.2: at most 1.05)\n",
+      editor / same, editor0 / same0);
+  std::printf("floor: same window and controls / bare window: %.2f of medians, %.2f of minimums\n",
+              same / bare, same0 / bare0);
   return 0;
 }
