@@ -74,7 +74,8 @@ WindowSize WorkAreaForTheGame() {
 
 // Shows the size window; true when the player chose Start.
 bool ChooseSize(const GameToStart& start, const SettingsSize& now) {
-  SizeSetup = {WorkAreaForTheGame(), now, ".\\qv4.ini", Narrow(start.folder + L"\\qv4.ini")};
+  SizeSetup = {WorkAreaForTheGame(), now, window_settings::kFile,
+               Narrow(start.folder + L"\\qv4.ini")};
   bool started = false;
   Win32Backend backend("QV4 Launcher Application");
   TApplication application;
@@ -176,7 +177,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
   LaunchResult result;
   if (!refused) {
-    const SettingsSize now = ReadSettingsSize(".\\qv4.ini");
+    // The game's folder is the current one now (PrepareLaunch).
+    const SettingsSize now = ReadSettingsSize(window_settings::kFile);
     if ((now.Unset() || ShiftHeld()) && !ChooseSize(start, now)) return kCancelled;
     result = StartPatched(start);
     refused = result.refused;

@@ -8,7 +8,7 @@
 #include "game_build.h"
 #include "imports.h"
 #include "launcher_texts.h"
-#include "settings_read.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ struct Game {
 };
 
 // Loads the library into the suspended game from a thread of its own; the
-// game's main thread has not run any of the game's code yet. Returns the
+// game's main thread has not run any of the game's code yet. False, with
+// *outcome, when the thread could not be run; otherwise *module is the
 // module's base (its low 32 bits, all a 4-byte row can hold anyway), 0 when
 // the load failed.
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {
@@ -307,7 +308,9 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
     return LibraryMissingOutcome(library);
 
   *start = {game, FolderOf(game), command.rest, library};
-  // The library reads .\qv4.ini from the game's folder: so does the launcher.
+  // The library reads its file in the game's folder, as the game's current
+  // one: so does the launcher, through the same relative name, which holds
+  // in any character set where a full path in the code page may not.
   if (!SetCurrentDirectoryW(start->folder.c_str())) return Failed(Txt::StepFolder);
   return std::nullopt;
 }
@@ -352,10 +355,9 @@ LaunchResult StartPatched(const GameToStart& start) {
   }
   if (!module) return refused(LibraryNotLoadedOutcome(start.library, start.game));
 
-  // What the library read: .\qv4.ini of the game's folder, by its rule.
-  const int32_t width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
-  const int32_t height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
-  const std::wstring wrong = CheckRows(process.info.hProcess, module, width, height);
+  // What the library read: its file in the game's folder, the current one.
+  const window_settings::Size size = window_settings::Read(window_settings::kFile);
+  const std::wstring wrong = CheckRows(process.info.hProcess, module, size.Width(), size.Height());
   if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))

@@ -21,19 +21,19 @@ class TSizeForm : public TForm {
  public:
   TSizeForm();
 
-  TLabel* Label1;
-  TListView* ListView1;
-  TButton* Button1;  // Start
-  TButton* Button2;  // Cancel
+  TLabel* SizeLabel;
+  TListView* SizeList;
+  TButton* StartButton;
+  TButton* CancelButton;
 
   void FormCreate(TObject* Sender);
-  void ListView1KeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
-  void ListView1DrawItem(TListView* Sender, TListItem* Item, const TRect& Rect,
-                         TOwnerDrawState State);
-  void ListView1Resize(TObject* Sender);
-  void ListView1Changing(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
-  void Button1Click(TObject* Sender);
-  void Button2Click(TObject* Sender);
+  void SizeListKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void SizeListDrawItem(TListView* Sender, TListItem* Item, const TRect& Rect,
+                        TOwnerDrawState State);
+  void SizeListResize(TObject* Sender);
+  void SizeListChanging(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
+  void StartClick(TObject* Sender);
+  void CancelClick(TObject* Sender);
 
   void CreateParams(TCreateParams& Params) override;
 

@@ -3,15 +3,22 @@
 #include <cstdint>
 
 #include "launcher_texts.h"
-#include "settings_read.h"
+#include "window_settings.h"
 
 namespace {
 
 // 4:3, each the largest that fits a common screen height (480, 600, 768,
 // 960, 1080, 1200, 1440, 2160, 2880, 4320 pixels).
-constexpr WindowSize kSteps[] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 960},
-                                 {1440, 1080}, {1600, 1200}, {1920, 1440}, {2880, 2160},
-                                 {3840, 2880}, {5760, 4320}};
+constexpr WindowSize kSteps[] = {{window_settings::kGameWidth, window_settings::kGameHeight},
+                                 {800, 600},
+                                 {1024, 768},
+                                 {1280, 960},
+                                 {1440, 1080},
+                                 {1600, 1200},
+                                 {1920, 1440},
+                                 {2880, 2160},
+                                 {3840, 2880},
+                                 {5760, 4320}};
 
 bool Fits(WindowSize size, WindowSize work) {
   return size.width <= work.width && size.height <= work.height;
@@ -29,17 +36,8 @@ WindowSize SettingsSize::Effective() const {
 }
 
 SettingsSize ReadSettingsSize(const char* path) {
-  // A key is set when it reads the same whatever the fallback.
-  auto read = [path](const char* key, bool* has, int* value) {
-    const int32_t low = ReadSettingsNumber(path, "settings", key, INT32_MIN);
-    const int32_t high = ReadSettingsNumber(path, "settings", key, INT32_MAX);
-    *has = low == high;
-    *value = *has ? low : 0;
-  };
-  SettingsSize size;
-  read("width", &size.has_width, &size.width);
-  read("height", &size.has_height, &size.height);
-  return size;
+  const window_settings::Size read = window_settings::Read(path);
+  return {read.width.set, read.height.set, read.width.value, read.height.value};
 }
 
 std::string SizeOption::Label() const {

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "window_settings.h"
+
 struct WindowSize {
   int width = 0, height = 0;
   bool operator==(const WindowSize& o) const { return width == o.width && height == o.height; }
 };
 
 // The size the game gets without one in qv4.ini.
-constexpr WindowSize kDefaultWindowSize = {1024, 768};
+constexpr WindowSize kDefaultWindowSize = {window_settings::kDefaultWidth,
+                                           window_settings::kDefaultHeight};
 
 // What [settings] of the game's qv4.ini holds; a key that is missing or
 // not a number reads as not set.
@@ -23,7 +26,7 @@ struct SettingsSize {
   bool Unset() const { return !has_width && !has_height; }
 };
 
-// Reads [settings] of the file at `path` by the library's own rule.
+// Reads [settings] of the file at `path` as the library reads it.
 SettingsSize ReadSettingsSize(const char* path);
 
 struct SizeOption {

@@ -56,8 +56,8 @@ TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
   app.CreateForm(form);
   backend.Show(form);
   PumpEvents();
-  HWND window = WindowHandle(form), label = WindowHandle(form->Label1);
-  ASSERT_EQ(form->Label1->Caption(), "Size of the game's window:");
+  HWND window = WindowHandle(form), label = WindowHandle(form->SizeLabel);
+  ASSERT_EQ(form->SizeLabel->Caption(), "Size of the game's window:");
   for (int dpi : {96, 120, 144, 168, 192, 96}) {
     SCOPED_TRACE(dpi);
     RECT suggested;
@@ -70,7 +70,7 @@ TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
     RECT client;
     GetClientRect(label, &client);
     const int whole = UnclippedInkEnd(
-        reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)), form->Label1->Caption());
+        reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)), form->SizeLabel->Caption());
     // What the label drew, read back from its window on the screen.
     HDC dc = GetDC(label);
     const int shown = InkEnd(dc, client.right, client.bottom, GetPixel(dc, client.right - 1, 0));

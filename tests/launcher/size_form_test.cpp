@@ -40,13 +40,13 @@ class SizeFormTest : public testing::Test {
 
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int i = 0; i < form->ListView1->Count(); ++i)
-      rows.push_back(form->ListView1->Item(i)->Caption());
+    for (int i = 0; i < form->SizeList->Count(); ++i)
+      rows.push_back(form->SizeList->Item(i)->Caption());
     return rows;
   }
   int Selected() const {
-    for (int i = 0; i < form->ListView1->Count(); ++i)
-      if (form->ListView1->Item(i)->Selected()) return i;
+    for (int i = 0; i < form->SizeList->Count(); ++i)
+      if (form->SizeList->Item(i)->Selected()) return i;
     return -1;
   }
 
@@ -68,7 +68,7 @@ TEST_F(SizeFormTest, FirstStartOffersTheScreensSizesWithTheDefaultChosenAndTheLi
   EXPECT_EQ(Rows(), (std::vector<std::string>{"640 x 480", "800 x 600", "1024 x 768",
                                               "1280 x 960  (largest that fits)"}));
   EXPECT_EQ(Selected(), 2);
-  EXPECT_EQ(backend->FocusedControl(), form->ListView1);
+  EXPECT_EQ(backend->FocusedControl(), form->SizeList);
   EXPECT_FALSE(form->Started());
 }
 
@@ -140,7 +140,7 @@ TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
     ASSERT_EQ(Rows()[static_cast<size_t>(Selected())], c.chosen_now);
     for (int key : c.keys) backend->PressKey(key);
     if (std::string(c.name) == "Esc") backend->PressKey(kVkEscape);
-    else backend->ClickButton(c.button_start ? form->Button1 : form->Button2);
+    else backend->ClickButton(c.button_start ? form->StartButton : form->CancelButton);
     EXPECT_TRUE(backend->Closed());
     EXPECT_EQ(form->Started(), c.started);
     EXPECT_EQ(ReadIni(), c.file);

@@ -100,10 +100,10 @@ TEST(StartWays, AClickThatTakesTheSelectionLeavesStartWithTheSizeLastSelected) {
   HeadlessSizeForm shown;
   TSizeForm* form = shown.form;
   HeadlessBackend& backend = shown.backend;
-  backend.ClickRow(form->ListView1, 4);  // 1440 x 1080
+  backend.ClickRow(form->SizeList, 4);  // 1440 x 1080
   // A click on the empty part of the list: the row loses its selection.
-  form->ListView1->Item(4)->SetSelected(false);
-  ASSERT_FALSE(form->ListView1->Item(4)->Selected());
+  form->SizeList->Item(4)->SetSelected(false);
+  ASSERT_FALSE(form->SizeList->Item(4)->Selected());
   backend.PressKey(0x0D);  // Enter
   EXPECT_TRUE(form->Started());
   EXPECT_EQ(form->Chosen(), (WindowSize{1440, 1080}));

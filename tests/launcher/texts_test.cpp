@@ -85,13 +85,13 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     HeadlessBackend& backend = shown.backend;
     EXPECT_EQ(form->Caption(), "~QV4 Launcher");
     EXPECT_EQ(backend.appTitle, "~QV4 Launcher");
-    EXPECT_EQ(form->Label1->Caption(), "~Size of the game's window:");
-    EXPECT_EQ(form->ListView1->ColumnCaption(0), "~Width x height");
-    EXPECT_EQ(form->ListView1->Item(0)->Caption(), "~640 x 480");
-    EXPECT_EQ(form->ListView1->Item(2)->Caption(), "~~1000 x 768  (set now)");
-    EXPECT_EQ(form->ListView1->Item(4)->Caption(), "~~1280 x 960  (largest that fits)");
-    EXPECT_EQ(form->Button1->Caption(), "~Start");
-    EXPECT_EQ(form->Button2->Caption(), "~Cancel");
+    EXPECT_EQ(form->SizeLabel->Caption(), "~Size of the game's window:");
+    EXPECT_EQ(form->SizeList->ColumnCaption(0), "~Width x height");
+    EXPECT_EQ(form->SizeList->Item(0)->Caption(), "~640 x 480");
+    EXPECT_EQ(form->SizeList->Item(2)->Caption(), "~~1000 x 768  (set now)");
+    EXPECT_EQ(form->SizeList->Item(4)->Caption(), "~~1280 x 960  (largest that fits)");
+    EXPECT_EQ(form->StartButton->Caption(), "~Start");
+    EXPECT_EQ(form->CancelButton->Caption(), "~Cancel");
     backend.PressKey(0x0D);
     ASSERT_EQ(backend.errorBoxes.size(), 1u);
     EXPECT_EQ(backend.errorBoxes[0],
