@@ -120,7 +120,7 @@ struct FillPieces {
 FillPieces TimeFillPieces(const std::string& folder) {
   ResetEditorState();
   AppPath = folder;
-  auto backend = std::make_unique<Win32Backend>();
+  auto backend = std::make_unique<Win32Backend>(kAppWindowClassName);
   auto application = std::make_unique<TApplication>();
   auto* form = new TForm1();
   form->OnCreate = nullptr;
@@ -220,7 +220,7 @@ bool RunOnce(const std::string& folder, Series* out) {
   AppPath = folder;
   {
     t = Now();
-    auto backend = std::make_unique<Win32Backend>();
+    auto backend = std::make_unique<Win32Backend>(kAppWindowClassName);
     auto application = std::make_unique<TApplication>();
     application->Initialize();
     application->CreateForm(Form1);
@@ -242,7 +242,7 @@ bool RunOnce(const std::string& folder, Series* out) {
   AppPath = folder;
   {
     t = Now();
-    auto backend = std::make_unique<Win32Backend>();
+    auto backend = std::make_unique<Win32Backend>(kAppWindowClassName);
     auto application = std::make_unique<TApplication>();
     auto* form = new TForm1();
     form->OnCreate = nullptr;
