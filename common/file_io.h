@@ -1,4 +1,6 @@
-// The few file operations a settings file needs, on Win32 or POSIX.
+// The few file operations a settings file needs, on Win32 or POSIX. A path
+// is UTF-8, so that it can name any folder a player installs to, whatever
+// the code page (Windows gets it widened; POSIX takes the bytes).
 #pragma once
 
 #include <cstddef>
@@ -62,6 +64,10 @@ class Save {
   bool begun_ = false;
   bool in_place_ = false;
 };
+
+// `path` as the texts show it, which are in the code page on Windows: a
+// character the code page lacks becomes "?".
+std::string ShownPath(const std::string& path);
 
 // Replaces the file's content in one save.
 bool Replace(const std::string& path, std::string_view content);

@@ -71,6 +71,8 @@ int CreateLocked(const std::string& temp) {
 
 }  // namespace
 
+std::string ShownPath(const std::string& path) { return path; }
+
 namespace platform {
 
 OpenPtr Prepare(const std::string& path) {

@@ -1,4 +1,4 @@
-// file_io on Win32: wide names (the "\\?\" form beyond MAX_PATH), handles
+// file_io on Win32: UTF-8 names widened (the "\\?\" form beyond MAX_PATH), handles
 // shared so that a live save's temporary file cannot be swept, and a rename
 // that is on the disk when it returns.
 #include <windows.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "file_io_platform.h"
+#include "text_encoding.h"
 
 namespace file_io {
 
@@ -28,9 +29,9 @@ namespace {
 // Beyond MAX_PATH only the "\\?\" form of a full path gets through; the
 // temporary file's name is longer than the file's, so that counts too.
 std::wstring Wide(const std::string& path) {
-  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &w[0], n);
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &w[0], n);
   if (w.size() + 32 < MAX_PATH || w.rfind(L"\\\\?\\", 0) == 0) return w;
   DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
   if (need == 0) return w;
@@ -69,6 +70,8 @@ bool ReadOnlyOrFolder(DWORD attrs) {
 }
 
 }  // namespace
+
+std::string ShownPath(const std::string& path) { return text_encoding::Utf8ToCodePage(path); }
 
 namespace platform {
 

@@ -42,7 +42,7 @@ void SettingsFile::Load() {
 }
 
 void SettingsFile::ThrowWriteError() const {
-  throw EIniFileException("Unable to write to " + path_);
+  throw EIniFileException("Unable to write to " + file_io::ShownPath(path_));
 }
 
 std::string SettingsFile::ReadText(std::string_view section, std::string_view key,

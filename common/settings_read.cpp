@@ -15,15 +15,19 @@
 
 bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
                        void* context) {
+  // Widened on the stack: the library reads in the loader, without a heap.
+  // A longer path could not be opened without the "\\?\" form anyway.
+  wchar_t wide[1024];
+  if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 1024)) return false;
   HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool used = false;
   LARGE_INTEGER size;
   // An empty file cannot be mapped; it holds nothing anyway.
   if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30)) {
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping) {
       if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
         use(std::string_view(static_cast<const char*>(view), static_cast<size_t>(size.QuadPart)),

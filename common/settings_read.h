@@ -8,7 +8,7 @@
 
 // Hands the whole file's bytes to `use` while they are mapped. False, and
 // `use` not called, when the file is missing, empty or cannot be mapped:
-// it then holds no key either.
+// it then holds no key either. `path` is UTF-8, as file_io's paths are.
 bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
                        void* context);
 

@@ -9,8 +9,9 @@
 
 namespace window_settings {
 
-// Relative: the game and the library read the file of the game's current
-// folder.
+constexpr char kFileName[] = "qv4.ini";
+// The library's: the file in the game's current folder, which the launcher
+// makes the game's own folder.
 constexpr char kFile[] = ".\\qv4.ini";
 constexpr char kSection[] = "settings";
 constexpr char kWidthKey[] = "width";

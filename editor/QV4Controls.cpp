@@ -7,24 +7,28 @@
 
 #include "Unit1.h"
 #include "key_map.h"
+#include "text_encoding.h"
 #include "win32/win32_backend.h"
 
 namespace {
 
-// The folder of the running program, with its trailing separator.
+// The folder of the running program, with its trailing separator, in
+// UTF-8 as file paths are: a folder named outside the code page is found.
 std::string ProgramFolder() {
   // Grow the buffer until the whole path fits: a cut path would name
   // another folder.
-  std::vector<char> buffer(MAX_PATH + 1);
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
   DWORD n = 0;
   for (;;) {
-    n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n < buffer.size() || buffer.size() >= 32768) break;
     buffer.resize(buffer.size() * 2);
   }
-  std::string path(buffer.data(), n);
-  const size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  const std::wstring_view path(buffer.data(), n);
+  const size_t cut = path.find_last_of(L"\\:");
+  if (cut == std::wstring_view::npos) return std::string();
+  return text_encoding::Utf16ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(path.data()), (cut + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace

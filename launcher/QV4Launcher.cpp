@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "file_io.h"
 #include "launch.h"
 #include "launcher_texts.h"
 #include "size_form.h"
@@ -37,15 +38,6 @@ void ToStandardError(const std::wstring& text) {
   WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-std::string Narrow(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                  nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), bytes,
-                      nullptr, nullptr);
-  return narrow;
-}
-
 // The work area of the monitor under the pointer (where the player started
 // the launcher), in the pixels of the game, which is not DPI-aware.
 WindowSize WorkAreaForTheGame() {
@@ -74,8 +66,7 @@ WindowSize WorkAreaForTheGame() {
 
 // Shows the size window; true when the player chose Start.
 bool ChooseSize(const GameToStart& start, const SettingsSize& now) {
-  SizeSetup = {WorkAreaForTheGame(), now, window_settings::kFile,
-               Narrow(start.folder + L"\\qv4.ini")};
+  SizeSetup = {WorkAreaForTheGame(), now, start.settings, file_io::ShownPath(start.settings)};
   bool started = false;
   Win32Backend backend("QV4 Launcher Application");
   TApplication application;
@@ -170,15 +161,12 @@ bool ShiftHeld() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The texts of the folder the launcher is in when a window or box needs
-  // them: the game's (see PrepareLaunch). Nothing is read before.
-  Texts().Use(".\\");
+  // Until PrepareLaunch names a folder, the English texts.
   GameToStart start;
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
   LaunchResult result;
   if (!refused) {
-    // The game's folder is the current one now (PrepareLaunch).
-    const SettingsSize now = ReadSettingsSize(window_settings::kFile);
+    const SettingsSize now = ReadSettingsSize(start.settings.c_str());
     if ((now.Unset() || ShiftHeld()) && !ChooseSize(start, now)) return kCancelled;
     result = StartPatched(start);
     refused = result.refused;

@@ -8,6 +8,7 @@
 #include "game_build.h"
 #include "imports.h"
 #include "launcher_texts.h"
+#include "text_encoding.h"
 #include "window_settings.h"
 
 namespace {
@@ -57,6 +58,19 @@ std::wstring FolderOf(const std::wstring& path) {
   const size_t cut = path.find_last_of(L"\\/");
   return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
 }
+
+bool FolderThere(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string Utf8(const std::wstring& text) {
+  return text_encoding::Utf16ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
+}
+
+// From now on the texts come from `folder`'s qv4.ini and qv4lang.ini.
+void UseTextsOf(const std::wstring& folder) { Texts().Use(Utf8(folder) + "\\"); }
 
 std::wstring NameOf(const std::wstring& path) {
   const size_t cut = path.find_last_of(L"\\/");
@@ -226,6 +240,12 @@ std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
   return n && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
 }
 
+std::wstring PathVariable() {
+  std::wstring path(GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
 // The first DLL that the game, or a DLL of its own folder that it loads,
 // imports and that lies neither in the game's folder, nor in the system's
 // folders, nor on PATH: where Windows looks for it. Empty when each is
@@ -234,6 +254,9 @@ std::wstring MissingDll(const std::wstring& game) {
   const std::wstring folder = FolderOf(game);
   const std::wstring system = SystemFolder(GetSystemDirectoryW);
   const std::wstring windows = SystemFolder(GetWindowsDirectoryW);
+  // PATH alone: the launcher's own folder and its current one are not
+  // where the game's loader looks.
+  const std::wstring path = PathVariable();
   std::vector<std::wstring> files = {game}, seen;
   for (size_t next = 0; next < files.size() && next < 64; ++next) {
     Handle file(CreateFileW(files[next].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -260,7 +283,7 @@ std::wstring MissingDll(const std::wstring& game) {
       }
       if ((!system.empty() && FileThere(system + L"\\" + name)) ||
           (!windows.empty() && FileThere(windows + L"\\" + name)) ||
-          SearchPathW(nullptr, name.c_str(), nullptr, 0, nullptr, nullptr))
+          (!path.empty() && SearchPathW(path.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr)))
         continue;
       return name;
     }
@@ -280,15 +303,16 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
       in_its_place ? StandInCommand(command_line) : SplitCommandLine(command_line);
 
   // The texts of a refusal come from the folder it concerns (the game's,
-  // else the launcher's), entered before a message is made; read only then.
+  // else the launcher's), named before a message is made; read only then.
   std::wstring game;
   Outcome outcome{};
   if (command.game.empty()) {
-    SetCurrentDirectoryW(kit_folder.c_str());
+    UseTextsOf(kit_folder);
     if (!FindGame(kit_folder, NameOf(self), in_its_place, &game, &outcome)) return outcome;
   } else {
+    // Relative to the current folder, where the player or Steam started us.
     game = FullPath(command.game);
-    if (!SetCurrentDirectoryW(FolderOf(game).c_str())) SetCurrentDirectoryW(kit_folder.c_str());
+    UseTextsOf(FolderThere(FolderOf(game)) ? FolderOf(game) : kit_folder);
   }
 
   game_build::FileFacts facts;
@@ -307,11 +331,8 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return LibraryMissingOutcome(library);
 
-  *start = {game, FolderOf(game), command.rest, library};
-  // The library reads its file in the game's folder, as the game's current
-  // one: so does the launcher, through the same relative name, which holds
-  // in any character set where a full path in the code page may not.
-  if (!SetCurrentDirectoryW(start->folder.c_str())) return Failed(Txt::StepFolder);
+  const std::wstring folder = FolderOf(game);
+  *start = {game, folder, command.rest, library, Utf8(folder) + "\\" + window_settings::kFileName};
   return std::nullopt;
 }
 
@@ -355,8 +376,8 @@ LaunchResult StartPatched(const GameToStart& start) {
   }
   if (!module) return refused(LibraryNotLoadedOutcome(start.library, start.game));
 
-  // What the library read: its file in the game's folder, the current one.
-  const window_settings::Size size = window_settings::Read(window_settings::kFile);
+  // What the library read: the file in the game's current folder.
+  const window_settings::Size size = window_settings::Read(start.settings.c_str());
   const std::wstring wrong = CheckRows(process.info.hProcess, module, size.Width(), size.Height());
   if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
 

@@ -14,11 +14,13 @@ struct LaunchResult {
 // The game to start, found and checked, and the library beside the launcher.
 struct GameToStart {
   std::wstring game, folder, rest, library;
+  std::string settings;  // qv4.ini in the game's folder (UTF-8, as file paths are)
 };
 
 // `command_line` is the launcher's own, as Windows gave it. Finds the game,
-// checks it and the library; nothing is started yet. On success the
-// current folder is the game's, as it will be the game's own.
+// checks it and the library; nothing is started yet. The launcher's texts
+// come from the folder it concerns from now on: the game's, else the
+// launcher's. The current folder stays as it is.
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start);
 
 // Starts the game suspended, loads the library, checks the rows, lets the

@@ -74,7 +74,6 @@ const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
   {"StepWrite", "write into the game's memory"},
   {"StepThread", "start a thread in the game"},
   {"StepLoadInTime", "load qv4_patch.dll into the game in time"},
-  {"StepFolder", "enter the game's folder"},
   {"StepResume", "start the game's main thread"},
   {"EndedLoading", "The game {game} ended while Windows loaded it, before any of its own code "
                    "ran (status {status}). Start the game without the launcher to see what "

@@ -67,8 +67,9 @@ ended() {
 
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
-# --- remap two keys, remove one, OK: the file holds exactly that
-d="$work/ok"; mkdir -p "$d"
+# --- remap two keys, remove one, OK: the file holds exactly that, in a
+# folder named outside any code page
+d="$work/ok ★ Игра"; mkdir -p "$d"
 printf '[Controls]\r\nKey65=66\r\nKey70=71\r\n; a note\r\n[settings]\r\nwidth=800\r\n' > "$d/qv4.ini"
 if start "$d"; then
   keys c d   f f   Tab Return

@@ -275,7 +275,7 @@ TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
 // new import is noticed the day it appears.
 TEST_F(PatchDll, AnImportWithoutAModelFailsNamingIt) {
   for (const char* import : {"kernel32.dll!VirtualQuery", "kernel32.dll!VirtualProtect",
-                             "kernel32.dll!CreateFileA", "msvcrt.dll!calloc"}) {
+                             "kernel32.dll!CreateFileW", "msvcrt.dll!calloc"}) {
     SCOPED_TRACE(import);
     Process p(Host::Game, dir_, {import});
     p.Load(dll_);

@@ -37,6 +37,7 @@ const std::map<std::string, uint16_t> kStdcallBytes = {
     {"SetLastError", 4},
     {"CreateFileA", 28},
     {"CreateFileW", 28},
+    {"MultiByteToWideChar", 24},
     {"ReadFile", 20},
     {"SetFilePointer", 16},
     {"SetFilePointerEx", 20},
@@ -382,6 +383,27 @@ void Process::AddModels() {
   // ---- files: a handle table over the real files of the current folder ----
   kernel("CreateFileA", [this, &m](A a) { return OpenFile(m.ReadString(a(0)), a(1), a(4)); });
   kernel("CreateFileW", [this, &m](A a) { return OpenFile(m.ReadWideString(a(0)), a(1), a(4)); });
+  // The names here are ASCII; anything else the model refuses as invalid.
+  kernel("MultiByteToWideChar", [this, &m](A a) -> uint32_t {
+    std::string text = a(3) == 0xFFFFFFFF ? m.ReadString(a(2)) : std::string(a(3), '\0');
+    if (a(3) != 0xFFFFFFFF) m.Read(a(2), text.data(), a(3));
+    else text.push_back('\0');
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        last_error_ = 1113;  // ERROR_NO_UNICODE_TRANSLATION
+        return 0;
+      }
+    if (!a(5)) return static_cast<uint32_t>(text.size());
+    if (a(5) < text.size()) {
+      last_error_ = 122;  // ERROR_INSUFFICIENT_BUFFER
+      return 0;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint16_t unit = static_cast<unsigned char>(text[i]);
+      m.Write(a(4) + static_cast<uint32_t>(2 * i), &unit, 2);
+    }
+    return static_cast<uint32_t>(text.size());
+  });
   kernel("GetFileSize", [this, &m](A a) -> uint32_t {
     Handle* h = Find(a(0), Handle::File);
     if (!h) return 0xFFFFFFFF;

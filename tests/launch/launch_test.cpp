@@ -432,7 +432,8 @@ int SelectedRow(HWND window) {
 }
 
 TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraightOn) {
-  const fs::path folder = root_ / "QV4";
+  // Named outside any code page: the size is written where it is read.
+  const fs::path folder = root_ / L"QV4 \u2605 \u0418\u0433\u0440\u0430";
   const fs::path launcher = Kit(folder);
   Copy(kGame, folder / "qv4game.exe");
   const std::string before = PlayerSettings("");
@@ -453,10 +454,15 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
     HWND list = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
     rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     selected = SelectedRow(window);
-    GUITHREADINFO gui = {};
-    gui.cbSize = sizeof gui;
-    list_focused =
-        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) && gui.hwndFocus == list;
+    // The focus comes with the window's activation, which a loaded machine
+    // may deliver late.
+    for (int wait = 0; wait < 50 && !list_focused; ++wait) {
+      GUITHREADINFO gui = {};
+      gui.cbSize = sizeof gui;
+      list_focused = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) &&
+                     gui.hwndFocus == list;
+      if (!list_focused) Sleep(100);
+    }
     PressIn(window, {VK_DOWN, VK_RETURN});
   });
   EXPECT_TRUE(list_focused);

@@ -157,10 +157,12 @@ class StartWays : public testing::Test {
     return std::to_wstring(width) + L"x" + std::to_wstring(height);
   }
 
-  // A Steam library's game folder: spaces in its path, the library beside
-  // the game, as the player puts it there.
+  // A Steam library's game folder: spaces in its path, letters outside any
+  // code page in its name, the library beside the game, as the player puts
+  // it there.
   fs::path GameFolder(const std::string& settings) {
-    const fs::path folder = root_ / "steamapps" / "common" / "QV4 Game";
+    const fs::path folder =
+        root_ / "steamapps" / "common" / L"QV4 Game \u2605 \u0418\u0433\u0440\u0430";
     fs::create_directories(folder);
     fs::copy_file(FromBuild(QV4_PATCH_DLL), folder / "qv4_patch.dll");
     std::ofstream(folder / "qv4.ini", std::ios::binary) << "[Controls]\r\nKey65=66\r\n" << settings;
@@ -271,7 +273,12 @@ TEST_F(StartWays, AGameWhoseOwnDllIsMissingIsNamedWithItsStatusAndTheDll) {
   const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
   fs::copy_file(FromBuild(QV4_NEEDS_DEPENDENCY), folder / "QV4-original.exe");
   fs::copy_file(FromBuild(QV4_LAUNCHER), folder / "qv4.exe");
-  const Outcome run = Start(L"\"" + (folder / "qv4.exe").wstring() + L"\"", folder);
+  // Started where a file of that name lies: the game's loader never looks
+  // in the launcher's current folder, so that copy does not count.
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "qv4_stand_in_dependency.dll") << "not the game's";
+  const Outcome run = Start(L"\"" + (folder / "qv4.exe").wstring() + L"\"", elsewhere);
   EXPECT_EQ(run.exit_code, 110u);
   for (const wchar_t* part :
        {L"ended while Windows loaded it", L"(status 0xC0000135)", L"qv4_stand_in_dependency.dll"})
