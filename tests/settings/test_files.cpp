@@ -148,14 +148,80 @@ bool MakeFileReadOnly(const std::string& path, std::string* why) {
   return true;
 }
 
-bool MakeFolderReadOnly(const std::string&, std::string* why) {
-  // The read-only attribute of a folder does not stop files being made in
-  // it, and Wine running as root ignores the Unix mode bits.
-  *why = "a folder that refuses new files cannot be made from a Win32 program here";
+namespace {
+
+// Folders made immutable on the Unix side, to be freed again.
+std::vector<std::string>& ImmutableFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+// Whether a new file can be made in `dir` now.
+bool TakesNewFiles(const std::string& dir) {
+  const std::string probe = dir + "\\probe.tmp";
+  HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  DeleteFileA(probe.c_str());
+  return true;
+}
+
+// Runs chattr on the Unix side of Wine, which starts a Unix program as it
+// starts a Windows one; `flag` "+i" or "-i". Waits until the folder takes
+// new files, or no longer does. False outside Wine or when it does not
+// take effect.
+bool Chattr(const std::string& dir, const char* flag) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return false;
+  const std::wstring wide(dir.begin(), dir.end());
+  char* unix_dir = unix_name(wide.c_str());
+  if (!unix_dir) return false;
+  const std::string line = std::string("chattr ") + flag + " \"" + unix_dir + "\"";
+  HeapFree(GetProcessHeap(), 0, unix_dir);
+  std::wstring wide_line(line.begin(), line.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", wide_line.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  const bool want_new_files = flag[0] == '-';
+  for (int wait = 0; wait < 100; ++wait) {
+    if (TakesNewFiles(dir) == want_new_files) return true;
+    Sleep(50);
+  }
   return false;
 }
 
+}  // namespace
+
+bool MakeFolderReadOnly(const std::string& dir, std::string* why) {
+  // The read-only attribute of a folder does not stop files being made in
+  // it, and Wine running as root ignores the Unix mode bits and the ACLs.
+  // An immutable folder binds root too: it takes no new entry, while the
+  // files in it stay writable, as behind a folder's missing write access.
+  if (!Chattr(dir, "+i")) {
+    *why = "the folder could not be made immutable (chattr +i under Wine)";
+    return false;
+  }
+  ImmutableFolders().push_back(dir);
+  return true;
+}
+
 void MakeWritable(const std::string& path) {
+  auto& folders = ImmutableFolders();
+  for (auto at = folders.begin(); at != folders.end(); ++at)
+    if (*at == path) {
+      Chattr(path, "-i");
+      folders.erase(at);
+      break;
+    }
   DWORD attrs = GetFileAttributesA(path.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesA(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
