@@ -21,24 +21,20 @@
 #include <vector>
 
 #include "../launcher/pe_image.h"
+#include "launcher_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Built beside this test (see CMakeLists.txt).
-std::wstring Built(const char* unix_path) {
-  std::wstring path = L"Z:";
-  for (const char* c = unix_path; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
-}
-const std::wstring kLauncher = Built(QV4_LAUNCHER);
-const std::wstring kLibrary = Built(QV4_PATCH_DLL);
-const std::wstring kGame = Built(QV4_STAND_IN);
-const std::wstring kOtherBuild = Built(QV4_OTHER_BUILD);
-const std::wstring kOtherProgram = Built(QV4_OTHER_PROGRAM);
-const std::wstring kNullLibrary = Built(QV4_NULL_LIBRARY);
-const std::wstring kNeedsDependency = Built(QV4_NEEDS_DEPENDENCY);
+const std::wstring kLauncher = FromBuild(QV4_LAUNCHER);
+const std::wstring kLibrary = FromBuild(QV4_PATCH_DLL);
+const std::wstring kGame = FromBuild(QV4_STAND_IN);
+const std::wstring kOtherBuild = FromBuild(QV4_OTHER_BUILD);
+const std::wstring kOtherProgram = FromBuild(QV4_OTHER_PROGRAM);
+const std::wstring kNullLibrary = FromBuild(QV4_NULL_LIBRARY);
+const std::wstring kNeedsDependency = FromBuild(QV4_NEEDS_DEPENDENCY);
 
 // Every wait of this test is bounded and, when it runs out, names the step
 // that did not end: a launcher run gets kRunLimit, and all of them together
@@ -53,15 +49,6 @@ std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
   return std::min(std::chrono::steady_clock::now() + limit, kProgramStart + kBudget);
 }
 
-std::string Narrow(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                      nullptr, nullptr);
-  return utf8;
-}
-
 // The names the stand-ins run under; none may be left after a refusal.
 const wchar_t* const kGameNames[] = {L"qv4game.exe", L"oldbuild.exe", L"qv4 copy.exe",
                                      L"QV4Controls.exe"};
@@ -69,20 +56,6 @@ const wchar_t* const kGameNames[] = {L"qv4game.exe", L"oldbuild.exe", L"qv4 copy
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
   return text;
-}
-
-std::wstring Widen(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-  return text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::wstring> GameProcesses() {
@@ -97,152 +70,17 @@ std::vector<std::wstring> GameProcesses() {
   return found;
 }
 
-struct Box {
-  HWND window = nullptr;
-  DWORD process = 0;
-  std::wstring title, text;
+// A run, and the game processes there were while its box showed.
+struct LaunchRun : LauncherRun {
+  std::vector<std::wstring> games_at_box;
 };
-
-BOOL CALLBACK CollectText(HWND child, LPARAM into) {
-  wchar_t name[64] = {}, text[4096] = {};
-  GetClassNameW(child, name, 64);
-  if (Lower(name) == L"static" && GetWindowTextW(child, text, 4096))
-    *reinterpret_cast<std::wstring*>(into) += text;
-  return TRUE;
-}
-
-BOOL CALLBACK FindBox(HWND window, LPARAM into) {
-  Box* box = reinterpret_cast<Box*>(into);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[64] = {}, title[256] = {};
-  GetClassNameW(window, name, 64);
-  if (owner != box->process || std::wstring(name) != L"#32770" || !IsWindowVisible(window))
-    return TRUE;
-  GetWindowTextW(window, title, 256);
-  box->window = window;
-  box->title = title;
-  EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&box->text));
-  return FALSE;
-}
-
-// The launcher's size window, when it shows one.
-struct SizeWindow {
-  DWORD process = 0;
-  HWND window = nullptr;
-};
-
-BOOL CALLBACK FindSizeWindow(HWND window, LPARAM into) {
-  SizeWindow* found = reinterpret_cast<SizeWindow*>(into);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  if (owner != found->process || std::wstring(name) != L"QV4 Launcher Size Form" ||
-      !IsWindowVisible(window))
-    return TRUE;
-  found->window = window;
-  return FALSE;
-}
-
-struct LaunchRun {
-  DWORD exit_code = 0;
-  bool size_window_shown = false;
-  bool box_shown = false;
-  std::wstring box_title, box_text;
-  std::vector<std::wstring> games_at_box;  // game processes while the box showed
-  std::wstring standard_error;
-};
-
-// The launcher as a player or Steam starts it: `line` is its whole command
-// line, `folder` its current folder. A box is read and answered with OK.
-// `on_size_window` answers the size window (by default: its close box).
-LaunchRun Start(const fs::path& launcher, const std::wstring& line, const fs::path& folder,
-                const std::map<std::wstring, std::wstring>& environment, const fs::path& error_file,
-                const std::function<void(HWND)>& on_size_window = {}) {
-  LaunchRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (error == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "step: make the launcher's standard error file " << error_file << ": error "
-                  << GetLastError();
-    return run;
-  }
-  for (const auto& [name, value] : environment)
-    SetEnvironmentVariableW(name.c_str(), value.c_str());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWMAXIMIZED;  // a shortcut's "Run: Maximized"
-  startup.hStdError = error;
-  PROCESS_INFORMATION info = {};
-  std::wstring mutable_line = line;
-  BOOL started = CreateProcessW(launcher.wstring().c_str(), mutable_line.data(), nullptr, nullptr,
-                                TRUE, 0, nullptr, folder.wstring().c_str(), &startup, &info);
-  CloseHandle(error);
-  for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), nullptr);
-  EXPECT_TRUE(started) << "step: start the launcher: error " << GetLastError();
-  if (!started) return run;
-
-  // Each step of the run, for the report of one that does not end.
-  const auto began = std::chrono::steady_clock::now();
-  std::string steps = "started";
-  auto seconds = [&] {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - began)
-                              .count() /
-                          1000.0)
-        .substr(0, 5);
-  };
-  const auto deadline = Deadline(kRunLimit);
-  while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
-    SizeWindow size;
-    size.process = info.dwProcessId;
-    EnumWindows(FindSizeWindow, reinterpret_cast<LPARAM>(&size));
-    if (size.window && !run.size_window_shown) {
-      run.size_window_shown = true;
-      steps += ", size window shown at " + seconds() + " s";
-      Sleep(300);  // until it serves its events
-      if (on_size_window) on_size_window(size.window);
-      else PostMessageW(size.window, WM_CLOSE, 0, 0);
-      steps += " and answered";
-    }
-    Box box;
-    box.process = info.dwProcessId;
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-    if (box.window && !run.box_shown && !box.text.empty()) {
-      run.box_shown = true;
-      run.box_title = box.title;
-      run.box_text = box.text;
-      run.games_at_box = GameProcesses();
-      PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-      steps += ", box shown at " + seconds() + " s and answered";
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      const char* step = run.box_shown           ? "end after its box was answered"
-                         : run.size_window_shown ? "start the game or end after the size window"
-                                                 : "show its size window or box, or end";
-      ADD_FAILURE() << "step: the launcher did not " << step << " in " << seconds() << " s ("
-                    << steps << "); its command line: " << Narrow(line);
-      TerminateProcess(info.hProcess, 1);
-      WaitForSingleObject(info.hProcess, 10000);
-      break;
-    }
-  }
-  GetExitCodeProcess(info.hProcess, &run.exit_code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  run.standard_error = Widen(ReadFile(error_file));
-  return run;
-}
 
 std::map<std::string, std::wstring> ReadRecord(const fs::path& file) {
   std::map<std::string, std::wstring> record;
-  std::istringstream in(ReadFile(file));
+  std::istringstream in(FileBytes(file));
   for (std::string line; std::getline(in, line);) {
     const size_t eq = line.find('=');
-    if (eq != std::string::npos) record[line.substr(0, eq)] = Widen(line.substr(eq + 1));
+    if (eq != std::string::npos) record[line.substr(0, eq)] = FromUtf8(line.substr(eq + 1));
   }
   return record;
 }
@@ -302,13 +140,22 @@ class Launch : public testing::Test {
     EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "step: open " << marker;
     // A standard error file of its own for each run: nothing of an earlier
     // run's can hold it or be read from it.
-    const LaunchRun run =
-        Start(launcher, line, folder,
-              {{L"QV4_GAME_RECORD", record_.wstring()},
-               {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
-               {L"QV4_GAME_PROBE", L"probe value with spaces"},
-               {L"QV4_GAME_HANDLE", std::to_wstring(reinterpret_cast<uintptr_t>(handle))}},
-              root_ / ("stderr " + std::to_string(++runs_) + ".txt"), on_size_window);
+    LaunchRun run;
+    LauncherStart start;
+    start.program = launcher.wstring();
+    start.line = line;
+    start.folder = folder;
+    start.environment = {
+        {L"QV4_GAME_RECORD", record_.wstring()},
+        {L"QV4_GAME_EXIT", std::to_wstring(game_exit)},
+        {L"QV4_GAME_PROBE", L"probe value with spaces"},
+        {L"QV4_GAME_HANDLE", std::to_wstring(reinterpret_cast<uintptr_t>(handle))}};
+    start.error_file = root_ / ("stderr " + std::to_string(++runs_) + ".txt");
+    start.show = SW_SHOWMAXIMIZED;  // a shortcut's "Run: Maximized"
+    start.on_size_window = on_size_window;
+    start.at_box = [&run] { run.games_at_box = GameProcesses(); };
+    start.deadline = Deadline(kRunLimit);
+    static_cast<LauncherRun&>(run) = RunLauncher(start);
     CloseHandle(handle);
     return run;
   }
@@ -445,7 +292,7 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   EXPECT_EQ(run.exit_code, 111u);
   EXPECT_FALSE(fs::exists(record_));
   EXPECT_TRUE(GameProcesses().empty());
-  EXPECT_EQ(ReadFile(folder / "qv4.ini"), before);
+  EXPECT_EQ(FileBytes(folder / "qv4.ini"), before);
 
   // On a 1280 x 1024 screen: 640 x 480 up to 1280 x 960, 1024 x 768 chosen.
   int rows = 0, selected = -1;
@@ -473,7 +320,7 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   EXPECT_EQ(run.exit_code, 5u);
   ASSERT_TRUE(fs::exists(record_));
   ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
-  EXPECT_EQ(ReadFile(folder / "qv4.ini"),
+  EXPECT_EQ(FileBytes(folder / "qv4.ini"),
             before + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
 
   // The size is set now: straight to the game.
@@ -553,7 +400,7 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
       // Headers that pass the launcher's check, an image Windows will not map.
       {"Windows refuses the program",
        [](const fs::path&, const fs::path& games) {
-         std::string file = ReadFile(kGame);
+         std::string file = FileBytes(kGame);
          const uint32_t pe = *reinterpret_cast<const uint32_t*>(&file[0x3C]);
          PeImage::Put32(&file, pe + 24 + 56, 0x1000);  // SizeOfImage below its sections
          Write(games / "qv4game.exe", file);
@@ -601,7 +448,7 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
           << std::string(run.box_text.begin(), run.box_text.end());
     // The same words on standard error, in one line.
     EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos)
-        << "standard error: " << Narrow(run.standard_error) << "\nbox: " << Narrow(run.box_text);
+        << "standard error: " << ToUtf8(run.standard_error) << "\nbox: " << ToUtf8(run.box_text);
     EXPECT_TRUE(run.games_at_box.empty());
     EXPECT_TRUE(GameProcesses().empty());
     EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";

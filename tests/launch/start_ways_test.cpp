@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "launcher_run.h"
 #include "launcher_texts.h"
 #include "test_files.h"
 
@@ -24,129 +25,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring FromBuild(const char* unix_path) {
-  std::wstring path = L"Z:";
-  for (const char* c = unix_path; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
-}
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::wstring Utf8(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                                      static_cast<int>(text.size()), wide.data(),
-                                                      static_cast<int>(wide.size()))));
-  return wide;
-}
-
-std::wstring WindowText(HWND window) {
-  wchar_t text[1024] = {};
-  GetWindowTextW(window, text, 1024);
-  return text;
-}
-
-// The first visible top-level window of `process` with this class.
-struct WindowSearch {
-  DWORD process;
-  const wchar_t* class_name;
-  HWND found;
-};
-BOOL CALLBACK MatchWindow(HWND window, LPARAM into) {
-  auto* s = reinterpret_cast<WindowSearch*>(into);
-  DWORD owner = 0;
-  wchar_t name[64] = {};
-  GetWindowThreadProcessId(window, &owner);
-  GetClassNameW(window, name, 64);
-  if (owner != s->process || lstrcmpW(name, s->class_name) || !IsWindowVisible(window)) return TRUE;
-  s->found = window;
-  return FALSE;
-}
-HWND WindowOf(DWORD process, const wchar_t* class_name) {
-  WindowSearch search{process, class_name, nullptr};
-  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-BOOL CALLBACK AddStaticText(HWND child, LPARAM into) {
-  wchar_t name[16] = {};
-  GetClassNameW(child, name, 16);
-  if (!lstrcmpiW(name, L"Static")) *reinterpret_cast<std::wstring*>(into) += WindowText(child);
-  return TRUE;
-}
-std::wstring BoxText(HWND box) {
-  std::wstring text;
-  EnumChildWindows(box, AddStaticText, reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
-struct Outcome {
-  DWORD exit_code = 0;
-  bool size_window = false;
-  std::wstring box_title, box_text, standard_error;
-};
-
 class StartWays : public testing::Test {
  protected:
   // Starts `line` as Steam and shortcuts do (no program name apart from the
   // line), in `folder`; answers the size window with `on_size_window` (by
   // default its close box) and a box with OK.
-  Outcome Start(std::wstring line, const fs::path& folder, int game_exit = 0,
-                const std::function<void(HWND)>& on_size_window = {}) {
-    SetEnvironmentVariableW(L"QV4_GAME_RECORD", record_.wstring().c_str());
-    SetEnvironmentVariableW(L"QV4_GAME_EXIT", std::to_wstring(game_exit).c_str());
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    const fs::path error_file = root_ / "stderr.txt";
-    HANDLE error = CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = error;
-    PROCESS_INFORMATION info = {};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.wstring().c_str(), &startup, &info);
-    CloseHandle(error);
-    Outcome run;
-    EXPECT_TRUE(started) << GetLastError();
-    if (!started) return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT) {
-      if (HWND size = WindowOf(info.dwProcessId, L"QV4 Launcher Size Form");
-          size && !run.size_window) {
-        run.size_window = true;
-        Sleep(300);  // until it serves its events
-        if (on_size_window) on_size_window(size);
-        else PostMessageW(size, WM_CLOSE, 0, 0);
-      }
-      if (HWND box = WindowOf(info.dwProcessId, L"#32770"); box && run.box_text.empty()) {
-        run.box_title = WindowText(box);
-        run.box_text = BoxText(box);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the launcher did not end";
-        TerminateProcess(info.hProcess, 1);
-        break;
-      }
-    }
-    GetExitCodeProcess(info.hProcess, &run.exit_code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    run.standard_error = Utf8(Bytes(error_file));
-    return run;
+  LauncherRun Start(std::wstring line, const fs::path& folder, int game_exit = 0,
+                    const std::function<void(HWND)>& on_size_window = {}) {
+    LauncherStart start;
+    start.line = std::move(line);
+    start.folder = folder;
+    start.environment = {{L"QV4_GAME_RECORD", record_.wstring()},
+                         {L"QV4_GAME_EXIT", std::to_wstring(game_exit)}};
+    start.error_file = root_ / "stderr.txt";
+    start.on_size_window = on_size_window;
+    start.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    return RunLauncher(start);
   }
 
   // What the stand-in game wrote down at the top of its main.
   std::map<std::string, std::wstring> Record() const {
     std::map<std::string, std::wstring> record;
-    std::istringstream in(Bytes(record_));
+    std::istringstream in(FileBytes(record_));
     for (std::string line; std::getline(in, line);)
       if (const size_t eq = line.find('='); eq != std::string::npos)
-        record[line.substr(0, eq)] = Utf8(line.substr(eq + 1));
+        record[line.substr(0, eq)] = FromUtf8(line.substr(eq + 1));
     return record;
   }
   // The window size in the game's rows before its main ran.
@@ -215,9 +118,9 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(record_);
-    const Outcome run = Start(c.line, root_, 42);
+    const LauncherRun run = Start(c.line, root_, 42);
     EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());
-    EXPECT_FALSE(run.size_window);
+    EXPECT_FALSE(run.size_window_shown);
     EXPECT_EQ(run.exit_code, 42u);
     ASSERT_TRUE(fs::exists(record_));
     const auto record = Record();
@@ -246,7 +149,7 @@ TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnT
   const fs::path folder = GameFolder("");
   const fs::path stand_in = InTheGamesPlace(folder);
   int selected_after_click = 0;
-  const Outcome run =
+  const LauncherRun run =
       Start(L"\"" + stand_in.wstring() + L"\" " + kArguments, folder, 7, [&](HWND w) {
         HWND list = FindWindowExW(w, nullptr, L"SysListView32", nullptr);
         PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);  // 1024 x 768 to 1280 x 960
@@ -258,14 +161,14 @@ TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnT
         ASSERT_EQ(WindowText(start), L"Start");
         PostMessageW(start, BM_CLICK, 0, 0);
       });
-  EXPECT_TRUE(run.size_window);
+  EXPECT_TRUE(run.size_window_shown);
   EXPECT_EQ(selected_after_click, -1) << "the click left a row selected: it tests nothing";
   EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());
   EXPECT_EQ(run.exit_code, 7u);
   ASSERT_TRUE(fs::exists(record_));
   EXPECT_EQ(RowsSize(), L"1280x960");
   ExpectArguments(Record());
-  EXPECT_NE(Bytes(folder / "qv4.ini").find("[settings]\r\nwidth=1280\r\nheight=960\r\n"),
+  EXPECT_NE(FileBytes(folder / "qv4.ini").find("[settings]\r\nwidth=1280\r\nheight=960\r\n"),
             std::string::npos);
 }
 
@@ -278,7 +181,7 @@ TEST_F(StartWays, AGameWhoseOwnDllIsMissingIsNamedWithItsStatusAndTheDll) {
   const fs::path elsewhere = root_ / "elsewhere";
   fs::create_directories(elsewhere);
   std::ofstream(elsewhere / "qv4_stand_in_dependency.dll") << "not the game's";
-  const Outcome run = Start(L"\"" + (folder / "qv4.exe").wstring() + L"\"", elsewhere);
+  const LauncherRun run = Start(L"\"" + (folder / "qv4.exe").wstring() + L"\"", elsewhere);
   EXPECT_EQ(run.exit_code, 110u);
   for (const wchar_t* part :
        {L"ended while Windows loaded it", L"(status 0xC0000135)", L"qv4_stand_in_dependency.dll"})
@@ -300,7 +203,7 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
   const fs::path stand_in = InTheGamesPlace(folder);
   std::ofstream(folder / "qv4lang.ini", std::ios::binary) << Translation();
   std::map<std::wstring, std::wstring> shown;
-  Outcome run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 0, [&](HWND w) {
+  LauncherRun run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 0, [&](HWND w) {
     shown[L"title"] = WindowText(w);
     for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       if (!WindowText(child).empty()) shown[WindowText(child)] = WindowText(child);
@@ -326,7 +229,7 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
   fs::remove(folder / "qv4lang.ini");
   run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
   EXPECT_EQ(run.exit_code, 106u);
-  const std::string written = Bytes(folder / "qv4lang.ini");
+  const std::string written = FileBytes(folder / "qv4lang.ini");
   for (const TextEntry& text : kLauncherTexts)
     EXPECT_NE(written.find(std::string(text.key) + "=" + text.english + "\r\n"), std::string::npos)
         << text.key;
@@ -335,7 +238,7 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
 TEST_F(StartWays, AStartStraightToTheGameReadsNoTextsAndWritesNoTemplate) {
   const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
   const fs::path stand_in = InTheGamesPlace(folder);
-  const Outcome run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 3);
+  const LauncherRun run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 3);
   EXPECT_EQ(run.exit_code, 3u);
   EXPECT_FALSE(fs::exists(folder / "qv4lang.ini"));
 }
