@@ -24,12 +24,12 @@ std::wstring WindowText(HWND window);
 HWND WindowOf(DWORD process, const wchar_t* class_name);
 
 struct LauncherStart {
-  std::wstring program;  // empty: Windows takes it from the line, as Steam starts it
-  std::wstring line;     // the whole command line
+  std::wstring program;          // empty: Windows takes it from the line, as Steam starts it
+  std::wstring line;             // the whole command line
   std::filesystem::path folder;  // its current folder
   std::map<std::wstring, std::wstring> environment;  // set for it, then removed
   std::filesystem::path error_file;                  // its standard error
-  int show = -1;  // a shortcut's "Run:" (SW_...), or -1 for none
+  int show = -1;                                     // a shortcut's "Run:" (SW_...), or -1 for none
   // Answers the size window; by default its close box.
   std::function<void(HWND)> on_size_window;
   // Called while the box shows, before it is answered with OK.
