@@ -8,30 +8,12 @@
 #include "game_build.h"
 #include "imports.h"
 #include "launcher_texts.h"
-#include "text_encoding.h"
+#include "patch_steps.h"
 #include "window_settings.h"
 
 namespace {
 
 constexpr DWORD kLoadTimeoutMs = 60000;
-
-std::wstring SystemText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : Say(Txt::UnknownError);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.'))
-    text.pop_back();
-  return text;
-}
-
-Outcome Failed(Txt step) {
-  DWORD error = GetLastError();
-  return FailedOutcome(Say(step), error, SystemText(error));
-}
 
 std::wstring ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
@@ -59,34 +41,34 @@ std::wstring FolderOf(const std::wstring& path) {
   return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
 }
 
+bool FileThere(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool FolderThere(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string Utf8(const std::wstring& text) {
-  return text_encoding::Utf16ToUtf8(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
-}
-
 // From now on the texts come from `folder`'s qv4.ini and qv4lang.ini.
-void UseTextsOf(const std::wstring& folder) { Texts().Use(Utf8(folder) + "\\"); }
+void UseTextsOf(const std::wstring& folder) { Texts().Use(Utf8Path(folder) + "\\"); }
+
+// Reads an open file at any offset; the file's position is not used.
+game_build::ReadAt ReaderOf(HANDLE file) {
+  return [file](uint64_t offset, void* into, uint32_t size) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(file, into, size, &got, &at) && got == size;
+  };
+}
 
 std::wstring NameOf(const std::wstring& path) {
   const size_t cut = path.find_last_of(L"\\/");
   return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
-
-struct Handle {
-  HANDLE h = nullptr;
-  Handle() = default;
-  explicit Handle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ~Handle() {
-    if (h) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
 
 // Opens and checks a program file. False with *error (a Windows error code)
 // when it cannot be opened.
@@ -98,13 +80,7 @@ bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, DWORD*
     *error = GetLastError();
     return false;
   }
-  *facts = game_build::CheckFile([&](uint64_t offset, void* into, uint32_t size) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    return ReadFile(file.h, into, size, &got, &at) && got == size;
-  });
+  *facts = game_build::CheckFile(ReaderOf(file.h));
   return true;
 }
 
@@ -152,88 +128,6 @@ struct Game {
   }
 };
 
-// Loads the library into the suspended game from a thread of its own; the
-// game's main thread has not run any of the game's code yet. False, with
-// *outcome, when the thread could not be run; otherwise *module is the
-// module's base (its low 32 bits, all a 4-byte row can hold anyway), 0 when
-// the load failed.
-bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {
-  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
-  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  if (!remote) {
-    *outcome = Failed(Txt::StepReserve);
-    return false;
-  }
-  bool ok = false;
-  if (!WriteProcessMemory(process, remote, library.c_str(), bytes, nullptr)) {
-    *outcome = Failed(Txt::StepWrite);
-  } else {
-    // kernel32 lies at the same address in every process of this bitness.
-    auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-    Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
-    if (!thread.h) {
-      *outcome = Failed(Txt::StepThread);
-    } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
-      SetLastError(ERROR_TIMEOUT);
-      *outcome = Failed(Txt::StepLoadInTime);
-    } else {
-      DWORD result = 0;
-      GetExitCodeThread(thread.h, &result);
-      *module = result;
-      ok = true;
-    }
-  }
-  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  return ok;
-}
-
-bool ReadRow(HANDLE process, uint32_t address, uint32_t* value) {
-  SIZE_T got = 0;
-  return ReadProcessMemory(process, reinterpret_cast<const void*>(uintptr_t{address}), value, 4,
-                           &got) &&
-         got == 4;
-}
-
-// True when `address` lies in the image loaded at `module`.
-bool InModule(HANDLE process, uint32_t address, uint32_t module) {
-  MEMORY_BASIC_INFORMATION info;
-  if (!VirtualQueryEx(process, reinterpret_cast<const void*>(uintptr_t{address}), &info,
-                      sizeof info))
-    return false;
-  return info.Type == MEM_IMAGE &&
-         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
-}
-
-// Reads the six rows back: empty when the patch took, else what differs.
-std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
-  std::wstring wrong;
-  for (const game_build::PatchSite& site : game_build::kPatchTable) {
-    uint32_t value = 0;
-    if (!ReadRow(process, site.address, &value)) return Say(Txt::RowsUnreadable);
-    switch (site.value) {
-      case game_build::PatchValue::Width:
-      case game_build::PatchValue::Height: {
-        const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
-        if (static_cast<int32_t>(value) != want && wrong.empty())
-          wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
-                                      {"wanted", std::to_wstring(want)}});
-        break;
-      }
-      case game_build::PatchValue::ScaledScreenToClient:
-      case game_build::PatchValue::ScaledWindowProc:
-        if (!InModule(process, value, module) && wrong.empty()) wrong = Say(Txt::RowsMouse);
-        break;
-    }
-  }
-  return wrong;
-}
-
-bool FileThere(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
   wchar_t folder[MAX_PATH] = {};
   const UINT n = get(folder, MAX_PATH);
@@ -262,14 +156,7 @@ std::wstring MissingDll(const std::wstring& game) {
     Handle file(CreateFileW(files[next].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.h) continue;
-    const std::vector<std::string> names =
-        ImportedDlls([&](uint64_t offset, void* into, uint32_t size) {
-          OVERLAPPED at = {};
-          at.Offset = static_cast<DWORD>(offset);
-          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-          DWORD got = 0;
-          return ReadFile(file.h, into, size, &got, &at) && got == size;
-        });
+    const std::vector<std::string> names = ImportedDlls(ReaderOf(file.h));
     for (const std::string& narrow : names) {
       if (IsApiSet(narrow)) continue;
       const std::wstring name = WidenCodePage(narrow);
@@ -327,28 +214,17 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
   const std::wstring library = kit_folder + L"\\qv4_patch.dll";
-  const DWORD attributes = GetFileAttributesW(library.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return LibraryMissingOutcome(library);
+  if (!FileThere(library)) return LibraryMissingOutcome(library);
 
   const std::wstring folder = FolderOf(game);
-  *start = {game, folder, command.rest, library, Utf8(folder) + "\\" + window_settings::kFileName};
+  *start = {game, folder, command.rest, library, SettingsOf(folder)};
   return std::nullopt;
 }
 
 LaunchResult StartPatched(const GameToStart& start) {
   auto refused = [](Outcome outcome) { return LaunchResult{std::move(outcome), 0}; };
   std::wstring line = GameCommandLine(start.game, start.rest);
-  // What the launcher was started with (a shortcut's "Run: Maximized", its
-  // title) reaches the game; its standard handles do not, none is inherited.
-  STARTUPINFOW startup;
-  GetStartupInfoW(&startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
-  startup.lpReserved = nullptr;
-  startup.cbReserved2 = 0;
-  startup.lpReserved2 = nullptr;
+  STARTUPINFOW startup = StartupForTheGame();
 
   Game process;
   if (!CreateProcessW(start.game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,

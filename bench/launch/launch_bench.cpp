@@ -4,8 +4,8 @@
 // starts, in alternating runs.
 //
 // Where the launcher's time goes: in the same runs this program makes the
-// launcher's steps itself, with the launcher's own calls (launcher/launch.cpp),
-// and times each: the game created suspended, the library loaded into it
+// launcher's steps itself, through the launcher's own code
+// (launcher/patch_steps.h), and times each: the game created suspended, the library loaded into it
 // from a thread of the game, qv4.ini's size and the six rows read back,
 // the game resumed until its main. The launcher's own start is a process
 // start to its entry: the bare process. What the launcher's total has
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "game_build.h"
-#include "settings_read.h"
+#include "patch_steps.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -97,14 +97,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
                           Steps* steps) {
   DeleteFileW(g_stamp.c_str());
   std::wstring line = L"\"" + game + L"\"";
-  STARTUPINFOW startup;
-  GetStartupInfoW(&startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
-  startup.lpReserved = nullptr;
-  startup.cbReserved2 = 0;
-  startup.lpReserved2 = nullptr;
+  STARTUPINFOW startup = StartupForTheGame();
   PROCESS_INFORMATION pi = {};
   const std::wstring folder = FolderOf(game);
 
@@ -123,53 +116,14 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
     t1 = Now();
   }
 
-  // The library's full path, written into the game, loaded by LoadLibraryW
-  // on a thread of the game's.
-  bool ok = false;
-  DWORD module = 0;
-  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
-  if (void* remote =
-          VirtualAllocEx(pi.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-    if (WriteProcessMemory(pi.hProcess, remote, library.c_str(), bytes, nullptr)) {
-      module = RunInGame(pi.hProcess, "LoadLibraryW", remote);
-      ok = module != 0;
-    }
-    VirtualFreeEx(pi.hProcess, remote, 0, MEM_RELEASE);
-  }
+  uint32_t module = 0;
+  Outcome refused{};
+  const bool ok = LoadInto(pi.hProcess, library, &module, &refused) && module != 0;
   const double t2 = Now();
 
-  // What the library read, and the six rows: the two sizes as numbers, the
-  // two routines as places in the library's image.
-  const int32_t width = ReadSettingsNumber(".\\qv4.ini", "settings", "width", 1024);
-  const int32_t height = ReadSettingsNumber(".\\qv4.ini", "settings", "height", 768);
-  bool rows_ok = ok;
-  for (const game_build::PatchSite& site : game_build::kPatchTable) {
-    uint32_t value = 0;
-    SIZE_T got = 0;
-    if (!ReadProcessMemory(pi.hProcess, reinterpret_cast<const void*>(uintptr_t{site.address}),
-                           &value, 4, &got) ||
-        got != 4) {
-      rows_ok = false;
-      continue;
-    }
-    MEMORY_BASIC_INFORMATION info;
-    switch (site.value) {
-      case game_build::PatchValue::Width:
-        rows_ok = rows_ok && static_cast<int32_t>(value) == width;
-        break;
-      case game_build::PatchValue::Height:
-        rows_ok = rows_ok && static_cast<int32_t>(value) == height;
-        break;
-      case game_build::PatchValue::ScaledScreenToClient:
-      case game_build::PatchValue::ScaledWindowProc:
-        rows_ok = rows_ok &&
-                  VirtualQueryEx(pi.hProcess, reinterpret_cast<const void*>(uintptr_t{value}),
-                                 &info, sizeof info) &&
-                  info.Type == MEM_IMAGE &&
-                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
-        break;
-    }
-  }
+  // What the library read, and the six rows.
+  const window_settings::Size size = window_settings::Read(SettingsOf(folder).c_str());
+  const bool rows_ok = ok && CheckRows(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();
 
   if (!rows_ok) {

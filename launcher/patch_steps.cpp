@@ -1,0 +1,120 @@
+#include "patch_steps.h"
+
+#include "text_encoding.h"
+#include "window_settings.h"
+
+namespace {
+
+constexpr DWORD kLoadTimeoutMs = 60000;
+
+bool ReadRow(HANDLE process, uint32_t address, uint32_t* value) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, reinterpret_cast<const void*>(uintptr_t{address}), value, 4,
+                           &got) &&
+         got == 4;
+}
+
+// True when `address` lies in the image loaded at `module`.
+bool InModule(HANDLE process, uint32_t address, uint32_t module) {
+  MEMORY_BASIC_INFORMATION info;
+  if (!VirtualQueryEx(process, reinterpret_cast<const void*>(uintptr_t{address}), &info,
+                      sizeof info))
+    return false;
+  return info.Type == MEM_IMAGE &&
+         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase)) == module;
+}
+
+}  // namespace
+
+std::wstring SystemText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n ? std::wstring(buffer, n) : Say(Txt::UnknownError);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.'))
+    text.pop_back();
+  return text;
+}
+
+Outcome Failed(Txt step) {
+  DWORD error = GetLastError();
+  return FailedOutcome(Say(step), error, SystemText(error));
+}
+
+STARTUPINFOW StartupForTheGame() {
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
+  startup.lpReserved = nullptr;
+  startup.cbReserved2 = 0;
+  startup.lpReserved2 = nullptr;
+  return startup;
+}
+
+std::string Utf8Path(const std::wstring& path) {
+  return text_encoding::Utf16ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t)));
+}
+
+std::string SettingsOf(const std::wstring& folder) {
+  return Utf8Path(folder) + "\\" + window_settings::kFileName;
+}
+
+bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {
+  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) {
+    *outcome = Failed(Txt::StepReserve);
+    return false;
+  }
+  bool ok = false;
+  if (!WriteProcessMemory(process, remote, library.c_str(), bytes, nullptr)) {
+    *outcome = Failed(Txt::StepWrite);
+  } else {
+    // kernel32 lies at the same address in every process of this bitness.
+    auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
+    if (!thread.h) {
+      *outcome = Failed(Txt::StepThread);
+    } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
+      SetLastError(ERROR_TIMEOUT);
+      *outcome = Failed(Txt::StepLoadInTime);
+    } else {
+      DWORD result = 0;
+      GetExitCodeThread(thread.h, &result);
+      *module = result;
+      ok = true;
+    }
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return ok;
+}
+
+std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
+  std::wstring wrong;
+  for (const game_build::PatchSite& site : game_build::kPatchTable) {
+    uint32_t value = 0;
+    if (!ReadRow(process, site.address, &value)) return Say(Txt::RowsUnreadable);
+    switch (site.value) {
+      case game_build::PatchValue::Width:
+      case game_build::PatchValue::Height: {
+        const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
+        if (static_cast<int32_t>(value) != want && wrong.empty())
+          wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
+                                      {"wanted", std::to_wstring(want)}});
+        break;
+      }
+      case game_build::PatchValue::ScaledScreenToClient:
+      case game_build::PatchValue::ScaledWindowProc:
+        if (!InModule(process, value, module) && wrong.empty()) wrong = Say(Txt::RowsMouse);
+        break;
+    }
+  }
+  return wrong;
+}
