@@ -37,6 +37,8 @@ struct Size {
   // The size the library gives the game.
   int32_t Width() const { return width.Or(kDefaultWidth); }
   int32_t Height() const { return height.Or(kDefaultHeight); }
+  // Neither key set: the game has not been given a size yet.
+  bool Unset() const { return !width.set && !height.set; }
 };
 
 // Both keys of `path` (kFile for the running game), the file read once. A

@@ -65,7 +65,7 @@ WindowSize WorkAreaForTheGame() {
 }
 
 // Shows the size window; true when the player chose Start.
-bool ChooseSize(const GameToStart& start, const SettingsSize& now) {
+bool ChooseSize(const GameToStart& start, const window_settings::Size& now) {
   SizeSetup = {WorkAreaForTheGame(), now, start.settings, file_io::ShownPath(start.settings)};
   bool started = false;
   Win32Backend backend("QV4 Launcher Application");
@@ -166,7 +166,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
   LaunchResult result;
   if (!refused) {
-    const SettingsSize now = ReadSettingsSize(start.settings.c_str());
+    const window_settings::Size now = window_settings::Read(start.settings.c_str());
     if ((now.Unset() || ShiftHeld()) && !ChooseSize(start, now)) return kCancelled;
     result = StartPatched(start);
     refused = result.refused;

@@ -10,7 +10,7 @@ const char* const kSizeWindowClassName = "QV4 Launcher Size Form";
 SizeFormSetup SizeSetup;
 
 TSizeForm::TSizeForm()
-    : offer_(OfferSizes(SizeSetup.work, SizeSetup.now.Effective())),
+    : offer_(OfferSizes(SizeSetup.work, EffectiveSize(SizeSetup.now))),
       now_(SizeSetup.now),
       settings_path_(SizeSetup.settings_path),
       shown_path_(SizeSetup.shown_path) {

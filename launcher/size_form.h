@@ -11,7 +11,7 @@
 // What the window is made with (set before the application makes it).
 struct SizeFormSetup {
   WindowSize work;            // work area of the launcher's monitor, in the game's pixels
-  SettingsSize now;           // what qv4.ini holds
+  window_settings::Size now;  // what qv4.ini holds
   std::string settings_path;  // the file written
   std::string shown_path;     // its name in error messages
 };
@@ -49,7 +49,7 @@ class TSizeForm : public TForm {
   void SelectRow(int row);
 
   SizeOptions offer_;
-  SettingsSize now_;
+  window_settings::Size now_;
   std::string settings_path_, shown_path_;
   int last_selected_ = 0;
   bool started_ = false;

@@ -30,15 +30,7 @@ bool Before(WindowSize a, WindowSize b) {
 
 }  // namespace
 
-WindowSize SettingsSize::Effective() const {
-  return {has_width ? width : kDefaultWindowSize.width,
-          has_height ? height : kDefaultWindowSize.height};
-}
-
-SettingsSize ReadSettingsSize(const char* path) {
-  const window_settings::Size read = window_settings::Read(path);
-  return {read.width.set, read.height.set, read.width.value, read.height.value};
-}
+WindowSize EffectiveSize(const window_settings::Size& now) { return {now.Width(), now.Height()}; }
 
 std::string SizeOption::Label() const {
   std::string label = SayNarrow(Txt::SizeRow, {{"width", std::to_string(size.width)},
@@ -68,7 +60,7 @@ SizeOptions OfferSizes(WindowSize work, WindowSize current) {
   return offer;
 }
 
-SizeWrite WhatToWrite(const SettingsSize& now, WindowSize chosen) {
-  return {!now.has_width || now.width != chosen.width,
-          !now.has_height || now.height != chosen.height};
+SizeWrite WhatToWrite(const window_settings::Size& now, WindowSize chosen) {
+  return {!now.width.set || now.width.value != chosen.width,
+          !now.height.set || now.height.value != chosen.height};
 }

@@ -16,18 +16,9 @@ struct WindowSize {
 constexpr WindowSize kDefaultWindowSize = {window_settings::kDefaultWidth,
                                            window_settings::kDefaultHeight};
 
-// What [settings] of the game's qv4.ini holds; a key that is missing or
-// not a number reads as not set.
-struct SettingsSize {
-  bool has_width = false, has_height = false;
-  int width = 0, height = 0;
-  // The size the library gives the game from it.
-  WindowSize Effective() const;
-  bool Unset() const { return !has_width && !has_height; }
-};
-
-// Reads [settings] of the file at `path` as the library reads it.
-SettingsSize ReadSettingsSize(const char* path);
+// The size the library gives the game from what qv4.ini holds
+// (window_settings::Read).
+WindowSize EffectiveSize(const window_settings::Size& now);
 
 struct SizeOption {
   WindowSize size;
@@ -49,4 +40,4 @@ SizeOptions OfferSizes(WindowSize work, WindowSize current);
 struct SizeWrite {
   bool width = false, height = false;
 };
-SizeWrite WhatToWrite(const SettingsSize& now, WindowSize chosen);
+SizeWrite WhatToWrite(const window_settings::Size& now, WindowSize chosen);

@@ -48,7 +48,7 @@ int UnclippedInkEnd(HFONT font, const std::string& text) {
 TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1280, 1024}, ReadSettingsSize(ini.c_str()), ini, ini};
+  SizeSetup = {{1280, 1024}, window_settings::Read(ini.c_str()), ini, ini};
   Win32Backend backend("QV4 Launcher Application");
   TApplication app;
   TSizeForm* form = nullptr;

@@ -96,7 +96,7 @@ TEST(StartWays, TheDllsAProgramImportsAreReadFromItsFile) {
 TEST(StartWays, AClickThatTakesTheSelectionLeavesStartWithTheSizeLastSelected) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1920, 1080}, ReadSettingsSize(ini.c_str()), ini, "qv4.ini"};
+  SizeSetup = {{1920, 1080}, window_settings::Read(ini.c_str()), ini, "qv4.ini"};
   HeadlessSizeForm shown;
   TSizeForm* form = shown.form;
   HeadlessBackend& backend = shown.backend;

@@ -76,7 +76,7 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
 
   const std::string ini = dir.File("qv4.ini");
   SizeSetup = {{1280, 1024},
-               ReadSettingsSize(ini.c_str()),
+               window_settings::Read(ini.c_str()),
                dir.File("no folder") + "/qv4.ini",
                "C:\\QV4\\qv4.ini"};
   {

@@ -80,18 +80,18 @@ TEST(WindowSizes, OfferTheStepsThatFitTheScreenAndMarkTheLargest) {
 }
 
 TEST(WindowSizes, WhatIsSetNowFollowsTheLibrarysDefaults) {
-  SettingsSize none;
+  window_settings::Size none;
   EXPECT_TRUE(none.Unset());
-  EXPECT_EQ(none.Effective(), (WindowSize{1024, 768}));
-  SettingsSize width_only{true, false, 1280, 0};
+  EXPECT_EQ(EffectiveSize(none), (WindowSize{1024, 768}));
+  window_settings::Size width_only{{true, 1280}, {}};
   EXPECT_FALSE(width_only.Unset());
-  EXPECT_EQ(width_only.Effective(), (WindowSize{1280, 768}));
+  EXPECT_EQ(EffectiveSize(width_only), (WindowSize{1280, 768}));
 }
 
 TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
   struct Case {
     const char* name;
-    SettingsSize now;
+    window_settings::Size now;
     WindowSize chosen;
     bool width, height;
   };
@@ -100,10 +100,10 @@ TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
       // window does not ask again.
       {"first start, default kept", {}, {1024, 768}, true, true},
       {"first start", {}, {1280, 960}, true, true},
-      {"same size", {true, true, 1280, 960}, {1280, 960}, false, false},
-      {"another size", {true, true, 1280, 960}, {1600, 1200}, true, true},
-      {"only the height differs", {true, true, 1280, 960}, {1280, 1024}, false, true},
-      {"width set, height by default", {true, false, 1024, 0}, {1024, 768}, false, true},
+      {"same size", {{true, 1280}, {true, 960}}, {1280, 960}, false, false},
+      {"another size", {{true, 1280}, {true, 960}}, {1600, 1200}, true, true},
+      {"only the height differs", {{true, 1280}, {true, 960}}, {1280, 1024}, false, true},
+      {"width set, height by default", {{true, 1024}, {}}, {1024, 768}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,27 +119,27 @@ TEST(WindowSizes, ReadsWhatTheLibraryReads) {
   const auto path = std::filesystem::temp_directory_path() / "qv4_window_size_test.ini";
   struct Case {
     const char* text;
-    SettingsSize expect;
+    window_settings::Size expect;
   };
   const Case cases[] = {
       {"", {}},
       {"[Controls]\r\nKey65=66\r\n[display]\r\nwidth=800\r\n", {}},
-      {"[settings]\r\nwidth=1280\r\nheight=960\r\n", {true, true, 1280, 960}},
-      {"[Settings]\r\nWIDTH = 800\r\n", {true, false, 800, 0}},
-      {"[settings]\r\nwidth=big\r\nheight=-2147483648\r\n", {false, true, 0, INT32_MIN}},
-      {"[settings]\r\nwidth=2147483647\r\n", {true, false, INT32_MAX, 0}},
+      {"[settings]\r\nwidth=1280\r\nheight=960\r\n", {{true, 1280}, {true, 960}}},
+      {"[Settings]\r\nWIDTH = 800\r\n", {{true, 800}, {}}},
+      {"[settings]\r\nwidth=big\r\nheight=-2147483648\r\n", {{}, {true, INT32_MIN}}},
+      {"[settings]\r\nwidth=2147483647\r\n", {{true, INT32_MAX}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream(path, std::ios::binary) << c.text;
-    const SettingsSize read = ReadSettingsSize(path.string().c_str());
-    EXPECT_EQ(read.has_width, c.expect.has_width);
-    EXPECT_EQ(read.has_height, c.expect.has_height);
-    EXPECT_EQ(read.width, c.expect.width);
-    EXPECT_EQ(read.height, c.expect.height);
+    const window_settings::Size read = window_settings::Read(path.string().c_str());
+    EXPECT_EQ(read.width.set, c.expect.width.set);
+    EXPECT_EQ(read.height.set, c.expect.height.set);
+    EXPECT_EQ(read.width.value, c.expect.width.value);
+    EXPECT_EQ(read.height.value, c.expect.height.value);
   }
   std::filesystem::remove(path);
-  EXPECT_TRUE(ReadSettingsSize(path.string().c_str()).Unset());
+  EXPECT_TRUE(window_settings::Read(path.string().c_str()).Unset());
 }
 
 }  // namespace
