@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -310,6 +311,16 @@ TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
   }
 }
 
+// After a look at row 6 alone: nothing written, flushed or pinned, and the
+// window procedure not taken over.
+void ExpectOnlyRow6Read(const FakeMemory& memory) {
+  EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
+  EXPECT_TRUE(memory.calls.empty());
+  EXPECT_TRUE(memory.flushes.empty());
+  EXPECT_TRUE(memory.pins.empty());
+  EXPECT_EQ(HostWindowProc, nullptr);
+}
+
 // Another build of the game: the rows lie in its image, but row 6 holds
 // something else, so nothing there is what the table expects.
 TEST_F(Installer, TouchesNothingInAnotherBuild) {
@@ -320,11 +331,7 @@ TEST_F(Installer, TouchesNothingInAnotherBuild) {
     memory.window_proc_row = other;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
-    EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
-    EXPECT_TRUE(memory.calls.empty());
-    EXPECT_TRUE(memory.flushes.empty());
-    EXPECT_TRUE(memory.pins.empty());
-    EXPECT_EQ(HostWindowProc, nullptr);
+    ExpectOnlyRow6Read(memory);
   }
 }
 
@@ -338,21 +345,19 @@ TEST_F(Installer, TouchesNothingWhenRow6CannotBeRead) {
     memory.read = read;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
-    EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
-    EXPECT_TRUE(memory.calls.empty());
-    EXPECT_TRUE(memory.flushes.empty());
-    EXPECT_TRUE(memory.pins.empty());
-    EXPECT_EQ(HostWindowProc, nullptr);
+    ExpectOnlyRow6Read(memory);
   }
 }
 
+// Only a 64-bit build has addresses that a 4-byte row cannot hold.
+#if UINTPTR_MAX > 0xFFFFFFFFu
 TEST_F(Installer, WritesNothingWhenARoutineAddressDoesNotFitItsRow) {
-  if (sizeof(uintptr_t) < 8) GTEST_SKIP() << "every address fits on a 32-bit build";
   PatchEnvironment environment = Environment();
   environment.scaled_window_proc = static_cast<uintptr_t>(0x100000000ull + 0x1000);
   ApplyPatches(environment);
   EXPECT_TRUE(memory.calls.empty());
 }
+#endif
 
 TEST_F(Installer, OnlyProcessAttachPatchesAndEveryReasonSucceeds) {
   for (uint32_t reason : {0u, 2u, 3u, 4u, 99u, 0xFFFFFFFFu}) {
