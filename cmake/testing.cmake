@@ -14,6 +14,12 @@ endfunction()
 # that run those binaries under 32-bit Wine, as the win64 flavour's run
 # under wine64.
 option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests run under Wine" OFF)
+# How the win32 runtime tests run: "native" (32-bit Wine, 32-bit prefix) or
+# "qemu" (a 64-bit prefix whose 32-bit programs qemu-user runs). Through
+# qemu no process can read or write another's memory; the tests that need
+# it carry the label "no_qemu" and are left to the other lanes.
+set(QV4_WIN32_LANE native CACHE STRING "win32 runtime tests: native or qemu")
+set_property(CACHE QV4_WIN32_LANE PROPERTY STRINGS native qemu)
 # QV4_WINE_TESTS: this flavour's tests run under Wine, labelled QV4_WINE_LABEL.
 set(QV4_WINE_TESTS OFF)
 if(QV4_FLAVOUR STREQUAL win64)
@@ -48,24 +54,34 @@ else()
 endif()
 
 # What every test under Wine gets: a throwaway prefix in the build tree.
-set(QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
-if(QV4_FLAVOUR STREQUAL win32)
-  list(APPEND QV4_WINE_ENV "QV4_WINE=wine")
+set(QV4_WINE_ENV "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+if(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_LANE STREQUAL qemu)
+  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-qemu;QV4_WINE=qemu")
+elseif(QV4_FLAVOUR STREQUAL win32)
+  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;QV4_WINE=wine")
+else()
+  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
 endif()
 set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 
-# qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN])
+# qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN]
+#              [QEMU_FILTER pattern])
 # On Windows flavours the test runs under Wine through the crosscompiling
-# emulator (scripts/wine-run).
+# emulator (scripts/wine-run). QEMU_FILTER: through qemu, only these cases
+# (a --gtest_filter), the ones that need no other process's memory.
 function(qv4_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "QEMU_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE qv4_gtest ${T_LIBS})
   else()
     target_link_libraries(${name} PRIVATE qv4_gtest_main ${T_LIBS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_QEMU_FILTER AND QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_LANE STREQUAL qemu)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=${T_QEMU_FILTER})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(labels ${T_LABELS})
   if(QV4_WINE_TESTS)
     list(APPEND labels ${QV4_WINE_LABEL})

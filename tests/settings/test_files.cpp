@@ -1,6 +1,7 @@
 #include "test_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,9 +169,10 @@ bool TakesNewFiles(const std::string& dir) {
 }
 
 // Runs chattr on the Unix side of Wine, which starts a Unix program as it
-// starts a Windows one; `flag` "+i" or "-i". Waits until the folder takes
-// new files, or no longer does. False outside Wine or when it does not
-// take effect.
+// starts a Windows one; `flag` "+i" or "-i". False outside Wine. Wine hands
+// back no process handle for a Unix program, so the end is learnt from a
+// marker file beside the folder, written once chattr has ended; a folder
+// made immutable can then not be left holding a probe of ours.
 bool Chattr(const std::string& dir, const char* flag) {
   using UnixName = char*(CDECL*)(const wchar_t*);
   auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
@@ -179,24 +181,37 @@ bool Chattr(const std::string& dir, const char* flag) {
   const std::wstring wide(dir.begin(), dir.end());
   char* unix_dir = unix_name(wide.c_str());
   if (!unix_dir) return false;
-  const std::string line = std::string("chattr ") + flag + " \"" + unix_dir + "\"";
+  const std::string unix_path = unix_dir;
   HeapFree(GetProcessHeap(), 0, unix_dir);
+  const std::string marker = dir + ".chattr";
+  DeleteFileA(marker.c_str());
+  // The paths go to the script as arguments, never into its text.
+  const std::string line =
+      std::string("sh -c \"chattr \\\"$1\\\" \\\"$2\\\"; echo $? >\\\"$3.tmp\\\" && "
+                  "mv \\\"$3.tmp\\\" \\\"$3\\\"\" sh ") +
+      flag + " \"" + unix_path + "\" \"" + unix_path + ".chattr\"";
   std::wstring wide_line(line.begin(), line.end());
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", wide_line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &startup, &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 10000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  const bool want_new_files = flag[0] == '-';
-  for (int wait = 0; wait < 100; ++wait) {
-    if (TakesNewFiles(dir) == want_new_files) return true;
-    Sleep(50);
-  }
-  return false;
+  if (!CreateProcessW(L"Z:\\bin\\sh", wide_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info))
+    throw std::runtime_error("chattr " + std::string(flag) + " could not be started: error " +
+                             std::to_string(GetLastError()));
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  // Generous: a loaded machine has taken over 10 s to start it.
+  constexpr int kLimitSeconds = 120;
+  for (int wait = 0; wait < kLimitSeconds * 20 && !FileExists(marker); ++wait) Sleep(50);
+  if (!FileExists(marker))
+    throw std::runtime_error("chattr " + std::string(flag) + " on " + dir + " did not end within " +
+                             std::to_string(kLimitSeconds) + " s");
+  const std::string code = ReadBytes(marker);
+  DeleteFileA(marker.c_str());
+  if (code != "0\n")
+    throw std::runtime_error("chattr " + std::string(flag) + " on " + dir + " failed with exit " +
+                             code);
+  return true;
 }
 
 }  // namespace
@@ -211,6 +226,10 @@ bool MakeFolderReadOnly(const std::string& dir, std::string* why) {
     return false;
   }
   ImmutableFolders().push_back(dir);
+  // chattr has ended: a probe made now is refused, or it binds nowhere
+  // and is gone again before we say so.
+  if (TakesNewFiles(dir))
+    throw std::runtime_error("chattr +i ended, yet " + dir + " still takes new files");
   return true;
 }
 
@@ -218,8 +237,14 @@ void MakeWritable(const std::string& path) {
   auto& folders = ImmutableFolders();
   for (auto at = folders.begin(); at != folders.end(); ++at)
     if (*at == path) {
-      Chattr(path, "-i");
       folders.erase(at);
+      // Called from destructors: a failure is told, and scripts/test frees
+      // what a run left immutable.
+      try {
+        Chattr(path, "-i");
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+      }
       break;
     }
   DWORD attrs = GetFileAttributesA(path.c_str());
