@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,15 @@ const auto kProgramStart = std::chrono::steady_clock::now();
 
 std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
   return std::min(std::chrono::steady_clock::now() + limit, kProgramStart + kBudget);
+}
+
+// Through qemu-user (scripts/qemu32) no process reaches into another's
+// memory, so there the launcher cannot patch a game: the lane runs only what
+// comes before the game's start, and the rest is checked where 32-bit code
+// runs natively and in the win64 build.
+bool GameStartsPatched() {
+  const char* wine = std::getenv("QV4_WINE");
+  return !wine || std::string(wine) != "qemu";
 }
 
 // The names the stand-ins run under; none may be left after a refusal.
@@ -316,17 +326,20 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   EXPECT_TRUE(run.size_window_shown);
   EXPECT_EQ(rows, 4);
   EXPECT_EQ(selected, 2);
-  EXPECT_FALSE(run.box_shown);
-  EXPECT_EQ(run.exit_code, 5u);
-  ASSERT_TRUE(fs::exists(record_));
-  ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
   EXPECT_EQ(FileBytes(folder / "qv4.ini"),
             before + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
+  if (GameStartsPatched()) {
+    EXPECT_FALSE(run.box_shown);
+    EXPECT_EQ(run.exit_code, 5u);
+    ASSERT_TRUE(fs::exists(record_));
+    ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
+  }
 
   // The size is set now: straight to the game.
   fs::remove(record_);
   run = Go(launcher, L"", folder, 6);
   EXPECT_FALSE(run.size_window_shown);
+  if (!GameStartsPatched()) return;
   EXPECT_EQ(run.exit_code, 6u);
   ASSERT_TRUE(fs::exists(record_));
   ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
