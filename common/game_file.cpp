@@ -1,20 +1,13 @@
 #include "game_file.h"
 
-#include "pe_headers.h"
-
 namespace game_build {
-namespace {
 
-constexpr uint16_t kExecutableImage = 0x0002, kDll = 0x2000;
-
-}  // namespace
-
-FileFacts CheckFile(const ReadAt& read) {
+FileFacts CheckFile(const pe::ReadAt& read) {
   FileFacts facts;
   facts.check = FileCheck::NotProgram;
   pe::Headers headers;
-  if (!pe::ReadHeaders(read, &headers) || !(headers.characteristics & kExecutableImage) ||
-      (headers.characteristics & kDll))
+  if (!pe::ReadHeaders(read, &headers) || !(headers.characteristics & pe::kExecutableImage) ||
+      (headers.characteristics & pe::kDll))
     return facts;
 
   facts.machine = headers.machine;

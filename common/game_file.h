@@ -3,9 +3,9 @@
 #pragma once
 
 #include "game_build.h"
+#include "pe_headers.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace game_build {
 
@@ -35,11 +35,8 @@ struct FileFacts {
   uint32_t window_proc_row = 0;  // what row 6 holds in the file
 };
 
-// Reads `size` bytes at `offset` of the file; false when they are not all there.
-using ReadAt = std::function<bool(uint64_t offset, void* into, uint32_t size)>;
-
 // Reads only the headers and the 4 bytes of row 6.
-FileFacts CheckFile(const ReadAt& read);
+FileFacts CheckFile(const pe::ReadAt& read);
 
 // A program of any kind, for the folder scan: NotProgram and Unreadable
 // are not.

@@ -31,13 +31,31 @@ uint64_t Headers::FileOffset(uint32_t address) const {
   return 0;
 }
 
-bool ReadHeaders(const game_build::ReadAt& read, Headers* headers) {
+bool Headers::DataWhole(const ReadAt& read) const {
+  if (!sections_read) return false;
+  uint8_t last;
+  for (uint16_t i = 0; i < section_count; ++i)
+    if (sections[i].raw_size &&
+        !read(uint64_t{sections[i].raw_offset} + sections[i].raw_size - 1, &last, 1))
+      return false;
+  return true;
+}
+
+bool ReadHeaders(const ReadAt& read, Headers* headers) {
   *headers = Headers();
   uint8_t dos[64];
-  if (!read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+  if (!read(0, dos, 2) || dos[0] != 'M' || dos[1] != 'Z') return false;
+  // From here on a read that fails means the file ended.
+  headers->cut_short = true;
+  if (!read(0, dos, sizeof dos)) return false;
   const uint32_t pe = U32(dos + 0x3C);
   uint8_t head[24 + 32];  // signature, file header, the optional header's start
-  if (pe > kMaxHeaderOffset || !read(pe, head, sizeof head)) return false;
+  if (pe > kMaxHeaderOffset) {
+    headers->cut_short = false;
+    return false;
+  }
+  if (!read(pe, head, sizeof head)) return false;
+  headers->cut_short = false;
   if (std::memcmp(head, "PE\0\0", 4) != 0) return false;
   const uint8_t* file = head + 4;
   const uint8_t* optional = head + 24;
@@ -61,7 +79,10 @@ bool ReadHeaders(const game_build::ReadAt& read, Headers* headers) {
   const uint64_t table = uint64_t{pe} + 24 + U16(file + 16);
   for (uint16_t i = 0; i < headers->section_count; ++i) {
     uint8_t row[40];
-    if (!read(table + 40ull * i, row, sizeof row)) return true;
+    if (!read(table + 40ull * i, row, sizeof row)) {
+      headers->cut_short = true;
+      return true;
+    }
     const uint32_t virtual_size = U32(row + 8), raw_size = U32(row + 16);
     headers->sections[i] = {U32(row + 12), virtual_size ? virtual_size : raw_size, raw_size,
                             U32(row + 20)};

@@ -1,16 +1,21 @@
-// The headers of a Windows program or DLL file (PE), read through a
-// game_build::ReadAt: what the game check and the launcher's search for a
-// missing DLL both need.
+// The headers of a Windows program or DLL file (PE), read through a ReadAt:
+// what the game check, the launcher's check of the library and its search
+// for a missing DLL need.
 #pragma once
 
 #include <cstdint>
-
-#include "game_file.h"
+#include <functional>
 
 namespace pe {
 
+// Reads `size` bytes at `offset` of the file; false when they are not all there.
+using ReadAt = std::function<bool(uint64_t offset, void* into, uint32_t size)>;
+
 // The loader takes no more.
 constexpr uint16_t kMaxSections = 96;
+
+// File header characteristics.
+constexpr uint16_t kExecutableImage = 0x0002, kDll = 0x2000;
 
 struct Section {
   uint32_t address;  // in the image
@@ -26,18 +31,26 @@ struct Headers {
   // Whether the section table was read: not when it is cut short or longer
   // than kMaxSections.
   bool sections_read = false;
+  // The file ends within its headers or its section table ("MZ" and less
+  // than they need): a file cut short, not one of another kind.
+  bool cut_short = false;
   Section sections[kMaxSections] = {};
 
   // The section whose image holds `size` bytes at `address` (in the
   // image); null when none does.
   const Section* Holding(uint32_t address, uint32_t size) const;
   // The file offset of `address`, where a section's file data holds it; 0
-  // where none does.
+  // where none does (past a section's file data the loader gives zeros, not
+  // the file's next bytes).
   uint64_t FileOffset(uint32_t address) const;
+  // Whether every section's file data is in the file: false for a file cut
+  // short after its headers.
+  bool DataWhole(const ReadAt& read) const;
 };
 
 // False when the file is no PE image: no "MZ" header, no PE signature, or
-// an optional header of neither the 32- nor the 64-bit kind.
-bool ReadHeaders(const game_build::ReadAt& read, Headers* headers);
+// an optional header of neither the 32- nor the 64-bit kind; cut_short
+// tells a file that ends too soon from one of another kind.
+bool ReadHeaders(const ReadAt& read, Headers* headers);
 
 }  // namespace pe

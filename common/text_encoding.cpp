@@ -106,6 +106,33 @@ std::string Utf8ToUtf16(std::string_view text) {
   return bytes;
 }
 
+std::string WideToUtf8(std::wstring_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (wchar_t w : text) {
+    const char32_t c = static_cast<char32_t>(w);
+    if (c >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 | ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 | ((c - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return UnitsToUtf8(units);
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+  std::wstring wide;
+  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+    const std::u16string units = Utf8ToUnits(text);
+    wide.assign(units.begin(), units.end());
+  } else {
+    wide.reserve(text.size());
+    for (size_t i = 0; i < text.size();) wide.push_back(static_cast<wchar_t>(NextUtf8(text, &i)));
+  }
+  return wide;
+}
+
 #ifdef _WIN32
 
 std::string CodePageToUtf8(std::string_view text) {

@@ -19,4 +19,10 @@ std::string Utf8ToUtf16(std::string_view text);
 std::string CodePageToUtf8(std::string_view text);
 std::string Utf8ToCodePage(std::string_view text);
 
+// Between wide text and UTF-8, lone surrogates kept both ways. Wide text is
+// Windows' (UTF-16 units in wchar_t); where wchar_t is wider (natively) a
+// code point above 0xFFFF stands whole in one.
+std::string WideToUtf8(std::wstring_view text);
+std::wstring Utf8ToWide(std::string_view text);
+
 }  // namespace text_encoding

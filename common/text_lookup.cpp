@@ -1,9 +1,11 @@
 #include "text_lookup.h"
 
-const char* const kLanguageFileName = "qv4lang.ini";
+#include "kit_files.h"
 
 TextLookup::TextLookup(const std::string& folder, std::string section)
-    : section_(std::move(section)), lang_(folder + kLanguageFileName), ini_(folder + "qv4.ini") {}
+    : section_(std::move(section)),
+      lang_(folder + kit_files::kLanguage),
+      ini_(folder + kit_files::kSettings) {}
 
 bool TextLookup::Find(const char* key, std::string* value) {
   for (SettingsFile* file : {&ini_, &lang_}) {

@@ -10,8 +10,6 @@
 
 #include "settings_file.h"
 
-extern const char* const kLanguageFileName;  // "qv4lang.ini"
-
 class TextLookup {
  public:
   // `folder` is put in front of the file names as it is: a folder and its

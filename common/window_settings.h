@@ -5,14 +5,34 @@
 // library's load-time entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "kit_files.h"
 
 namespace window_settings {
 
-constexpr char kFileName[] = "qv4.ini";
+// A path that is a constant, without allocation.
+template <size_t N>
+struct FixedPath {
+  char text[N];
+  constexpr const char* c_str() const { return text; }
+};
+
+// ".\\" and the settings file's name: the file in the current folder.
+constexpr auto InCurrentFolder() {
+  FixedPath<sizeof kit_files::kSettings + 2> path{};
+  path.text[0] = '.';
+  path.text[1] = '\\';
+  for (size_t i = 0; i < sizeof kit_files::kSettings; ++i)
+    path.text[i + 2] = kit_files::kSettings[i];
+  return path;
+}
+
 // The library's: the file in the game's current folder, which the launcher
 // makes the game's own folder.
-constexpr char kFile[] = ".\\qv4.ini";
+constexpr auto kFile = InCurrentFolder();
+
 constexpr char kSection[] = "settings";
 constexpr char kWidthKey[] = "width";
 constexpr char kHeightKey[] = "height";

@@ -3,38 +3,18 @@
 
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "Unit1.h"
 #include "key_map.h"
 #include "text_encoding.h"
 #include "win32/win32_backend.h"
-
-namespace {
-
-// The folder of the running program, with its trailing separator, in
-// UTF-8 as file paths are: a folder named outside the code page is found.
-std::string ProgramFolder() {
-  // Grow the buffer until the whole path fits: a cut path would name
-  // another folder.
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  DWORD n = 0;
-  for (;;) {
-    n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n < buffer.size() || buffer.size() >= 32768) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  const std::wstring_view path(buffer.data(), n);
-  const size_t cut = path.find_last_of(L"\\:");
-  if (cut == std::wstring_view::npos) return std::string();
-  return text_encoding::Utf16ToUtf8(
-      std::string_view(reinterpret_cast<const char*>(path.data()), (cut + 1) * sizeof(wchar_t)));
-}
-
-}  // namespace
+#include "win32_helpers.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  AppPath = ProgramFolder();
+  // The program's folder with its separator, whole however long (a cut path
+  // would name another folder), in UTF-8 as file paths are: a folder named
+  // outside the code page is found.
+  AppPath = text_encoding::WideToUtf8(win32::FolderOf(win32::ProgramPath())) + "\\";
   int code = 0;
   {
     Win32Backend backend(kAppWindowClassName);

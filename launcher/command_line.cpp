@@ -58,17 +58,6 @@ GameCommand SplitCommandLine(std::wstring_view raw) {
   return command;
 }
 
-bool UnderOwnName(std::wstring_view file_name) {
-  const std::wstring_view own = L"qv4launcher";
-  if (file_name.size() < own.size()) return false;
-  for (size_t i = 0; i < own.size(); ++i) {
-    wchar_t c = file_name[i];
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    if (c != own[i]) return false;
-  }
-  return true;
-}
-
 GameCommand StandInCommand(std::wstring_view raw) {
   GameCommand command;
   command.rest = std::wstring(raw.substr(SkipBlanks(raw, SkipProgramName(raw))));

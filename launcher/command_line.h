@@ -17,11 +17,6 @@ struct GameCommand {
 // game's arguments survives.
 GameCommand SplitCommandLine(std::wstring_view raw);
 
-// Whether the launcher runs under its own name: its file's name, without
-// ".exe", begins with "QV4Launcher" in any case ("QV4Launcher (1).exe" is
-// one). Under any other name it stands in the game's place.
-bool UnderOwnName(std::wstring_view file_name);
-
 // In the game's place: no game named, everything after the launcher's own
 // name goes to the game as written (blanks in front of it left out).
 GameCommand StandInCommand(std::wstring_view raw);

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "pe_headers.h"
+#include "file_names.h"
 
-std::vector<std::string> ImportedDlls(const game_build::ReadAt& read) {
+std::vector<std::string> ImportedDlls(const pe::ReadAt& read) {
   std::vector<std::string> names;
   pe::Headers headers;
   if (!pe::ReadHeaders(read, &headers) || !headers.import_directory) return names;
@@ -28,7 +28,5 @@ std::vector<std::string> ImportedDlls(const game_build::ReadAt& read) {
 }
 
 bool IsApiSet(const std::string& name) {
-  std::string lower;
-  for (char c : name) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-  return lower.rfind("api-ms-", 0) == 0 || lower.rfind("ext-ms-", 0) == 0;
+  return StartsWithIgnoringCase(name, "api-ms-") || StartsWithIgnoringCase(name, "ext-ms-");
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "game_file.h"
+#include "pe_headers.h"
 
 // In the order of the file; empty for a file that is no PE image or has no
 // imports. Reads the headers, the import directory and the names only.
-std::vector<std::string> ImportedDlls(const game_build::ReadAt& read);
+std::vector<std::string> ImportedDlls(const pe::ReadAt& read);
 
 // Whether a DLL of that name is one of the system's API sets
 // ("api-ms-win-...", "ext-ms-..."), which no folder holds as a file.

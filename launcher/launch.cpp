@@ -2,43 +2,28 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "command_line.h"
+#include "file_names.h"
 #include "game_build.h"
 #include "imports.h"
+#include "kit_files.h"
 #include "launcher_texts.h"
+#include "library_file.h"
 #include "patch_steps.h"
+#include "text_encoding.h"
+#include "win32_helpers.h"
 #include "window_settings.h"
 
 namespace {
 
-constexpr DWORD kLoadTimeoutMs = 60000;
-
-std::wstring ProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+using win32::FolderOf;
+using win32::Handle;
 
 std::wstring FullPath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (!n) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
+  const std::wstring full = win32::PathFromCall([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  return full.empty() ? path : full;
 }
 
 bool FileThere(const std::wstring& path) {
@@ -52,10 +37,12 @@ bool FolderThere(const std::wstring& path) {
 }
 
 // From now on the texts come from `folder`'s qv4.ini and qv4lang.ini.
-void UseTextsOf(const std::wstring& folder) { Texts().Use(Utf8Path(folder) + "\\"); }
+void UseTextsOf(const std::wstring& folder) {
+  Texts().Use(text_encoding::WideToUtf8(folder) + "\\");
+}
 
 // Reads an open file at any offset; the file's position is not used.
-game_build::ReadAt ReaderOf(HANDLE file) {
+pe::ReadAt ReaderOf(HANDLE file) {
   return [file](uint64_t offset, void* into, uint32_t size) {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
@@ -70,12 +57,18 @@ std::wstring NameOf(const std::wstring& path) {
   return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
+// Opens a file to read its headers; others may read, write and delete it
+// meanwhile. Holds none when it cannot be opened (GetLastError says why).
+Handle OpenToRead(const std::wstring& path) {
+  return Handle(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 // Opens and checks a program file. False with *error (a Windows error code)
 // when it cannot be opened.
 bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, DWORD* error) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file = OpenToRead(path);
   if (!file.h) {
     *error = GetLastError();
     return false;
@@ -89,14 +82,15 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
               std::wstring* game, Outcome* outcome) {
   std::vector<Candidate> candidates;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
+  HANDLE search =
+      FindFirstFileW((folder + L"\\*" + WidenAscii(kit_files::kProgramExtension)).c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
       // The pattern also matches short names: keep what really ends in .exe.
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() < 4 ||
-          _wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0 || IsKitProgram(name) ||
-          _wcsicmp(name.c_str(), self.c_str()) == 0)
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          !EndsWithIgnoringCase(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
+          EqualIgnoringCase(name, self))
         continue;
       Candidate candidate{name, {}};
       DWORD error = 0;
@@ -110,6 +104,22 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
   if (chosen < 0) return false;
   *game = folder + L"\\" + candidates[chosen].name;
   return true;
+}
+
+// The library beside the launcher, read before any game process exists:
+// a refusal when it is missing or no DLL the game can load.
+std::optional<Outcome> CheckTheLibrary(const std::wstring& library) {
+  if (!FileThere(library)) return LibraryMissingOutcome(library);
+  LibraryFacts facts;
+  Handle file = OpenToRead(library);
+  if (!file.h) {
+    facts.check = LibraryCheck::Unreadable;
+    facts.error = GetLastError();
+    return LibraryUnusableOutcome(library, facts, win32::SystemText(facts.error));
+  }
+  facts = CheckLibrary(ReaderOf(file.h));
+  if (facts.check != LibraryCheck::Fits) return LibraryUnusableOutcome(library, facts);
+  return std::nullopt;
 }
 
 // The game as created: terminated unless released, so that no refusal
@@ -129,15 +139,7 @@ struct Game {
 };
 
 std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT n = get(folder, MAX_PATH);
-  return n && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
-}
-
-std::wstring PathVariable() {
-  std::wstring path(GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
-  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
-  return path;
+  return win32::PathFromCall([get](wchar_t* buffer, DWORD size) { return get(buffer, size); });
 }
 
 // The first DLL that the game, or a DLL of its own folder that it loads,
@@ -150,18 +152,17 @@ std::wstring MissingDll(const std::wstring& game) {
   const std::wstring windows = SystemFolder(GetWindowsDirectoryW);
   // PATH alone: the launcher's own folder and its current one are not
   // where the game's loader looks.
-  const std::wstring path = PathVariable();
+  const std::wstring path = win32::EnvironmentVariable(L"PATH");
   std::vector<std::wstring> files = {game}, seen;
   for (size_t next = 0; next < files.size() && next < 64; ++next) {
-    Handle file(CreateFileW(files[next].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file = OpenToRead(files[next]);
     if (!file.h) continue;
     const std::vector<std::string> names = ImportedDlls(ReaderOf(file.h));
     for (const std::string& narrow : names) {
       if (IsApiSet(narrow)) continue;
       const std::wstring name = WidenCodePage(narrow);
       bool known = false;
-      for (const std::wstring& done : seen) known |= _wcsicmp(done.c_str(), name.c_str()) == 0;
+      for (const std::wstring& done : seen) known |= EqualIgnoringCase(done, name);
       if (known) continue;
       seen.push_back(name);
       if (FileThere(folder + L"\\" + name)) {
@@ -181,7 +182,7 @@ std::wstring MissingDll(const std::wstring& game) {
 }  // namespace
 
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start) {
-  const std::wstring self = ProgramPath();
+  const std::wstring self = win32::ProgramPath();
   const std::wstring kit_folder = FolderOf(self);
   // Under another program's name it stands in the game's place: the game's
   // arguments are all its own, and the game is the build beside it.
@@ -207,31 +208,30 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   if (!CheckProgram(game, &facts, &error)) {
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
-    return missing ? GameMissingOutcome(game) : GameUnreadableOutcome(game, SystemText(error));
+    return missing ? GameMissingOutcome(game)
+                   : GameUnreadableOutcome(game, win32::SystemText(error));
   }
   if (facts.check != game_build::FileCheck::Build) return NotTheGameOutcome(game, facts);
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
-  const std::wstring library = kit_folder + L"\\qv4_patch.dll";
-  if (!FileThere(library)) return LibraryMissingOutcome(library);
+  const std::wstring library = kit_folder + L"\\" + WidenAscii(kit_files::kLibrary);
+  if (std::optional<Outcome> refused = CheckTheLibrary(library)) return refused;
 
   const std::wstring folder = FolderOf(game);
-  *start = {game, folder, command.rest, library, SettingsOf(folder)};
+  *start = {game, folder, command.rest, library, SettingsFileIn(folder)};
   return std::nullopt;
 }
 
 LaunchResult StartPatched(const GameToStart& start) {
   auto refused = [](Outcome outcome) { return LaunchResult{std::move(outcome), 0}; };
-  std::wstring line = GameCommandLine(start.game, start.rest);
-  STARTUPINFOW startup = StartupForTheGame();
 
   Game process;
-  if (!CreateProcessW(start.game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, start.folder.c_str(), &startup, &process.info)) {
+  if (!CreateSuspended(start.game, GameCommandLine(start.game, start.rest), start.folder,
+                       &process.info)) {
     const DWORD error = GetLastError();
     process.info = {};
-    std::wstring text = SystemText(error);
+    std::wstring text = win32::SystemText(error);
     // Some of these texts name the program as %1.
     for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
       text.replace(at, 2, NameOf(start.game));

@@ -1,4 +1,4 @@
-// Starts the game with qv4_patch.dll in it, on the running system.
+// Starts the game with the patch library in it, on the running system.
 #pragma once
 
 #include "outcome.h"
@@ -18,7 +18,8 @@ struct GameToStart {
 };
 
 // `command_line` is the launcher's own, as Windows gave it. Finds the game,
-// checks it and the library; nothing is started yet. The launcher's texts
+// checks its file and the library's; nothing is started yet, so a refusal
+// here leaves no game process ever made. The launcher's texts
 // come from the folder it concerns from now on: the game's, else the
 // launcher's. The current folder stays as it is.
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start);

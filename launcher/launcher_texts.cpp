@@ -1,8 +1,13 @@
 #include "launcher_texts.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "errors.h"
+#include "kit_files.h"
 #include "text_encoding.h"
 #include "text_lookup.h"
+#include "window_settings.h"
 
 const char* const kLauncherSection = "QV4Launcher";
 
@@ -17,31 +22,31 @@ const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
   {"ButtonStart", "Start"},
   {"ButtonCancel", "Cancel"},
   {"UnableToWrite", "Unable to write to {path}"},
-  {"NoGame", "There is no game in {folder} that qv4_patch.dll fits. {found} Put QV4Launcher.exe "
-             "and qv4_patch.dll into the game's folder, or give the launcher the path of the "
-             "game's program."},
-  {"NoGameInItsPlace", "There is no game in {folder} that qv4_patch.dll fits. {found} In the "
+  {"NoGame", "There is no game in {folder} that {library_file} fits. {found} Put "
+             "{launcher_file} and {library_file} into the game's folder, or give the launcher "
+             "the path of the game's program."},
+  {"NoGameInItsPlace", "There is no game in {folder} that {library_file} fits. {found} In the "
                        "game's place, the launcher starts the game's own program, renamed, "
                        "beside it (for example QV4-original.exe): get the game's program back "
                        "(on Steam: verify the integrity of the game's files), rename it, then "
-                       "copy QV4Launcher.exe under the game's name again."},
+                       "copy {launcher_file} under the game's name again."},
   {"FoundNothing", "It holds no other program."},
   {"FoundPrograms", "Programs looked at: {list}."},
   {"FoundProgram", "{program} ({what})"},
   {"SeveralGames", "There are several builds of the game in {folder}: {list}. Start the launcher "
-                   "with the name of the one to play, for example: QV4Launcher.exe {example}"},
+                   "with the name of the one to play, for example: {launcher_file} {example}"},
   {"SeveralGamesInItsPlace", "There are several builds of the game in {folder}: {list}. In the "
                              "game's place, the launcher starts the one build beside it: keep "
                              "one and move the others out of the folder."},
   {"GameMissing", "The game's program {path} does not exist. Give the launcher the path of the "
-                  "game's program, or put QV4Launcher.exe into the game's folder and start it "
+                  "game's program, or put {launcher_file} into the game's folder and start it "
                   "without arguments."},
   {"GameUnreadable", "The game's program {path} cannot be read: {error}. Give the launcher the "
-                     "path of the game's program, or put QV4Launcher.exe into the game's folder "
+                     "path of the game's program, or put {launcher_file} into the game's folder "
                      "and start it without arguments."},
   {"NotX86Program", "{path} is not a 32-bit x86 Windows program: it is {what}. Give the launcher "
                     "the game's program."},
-  {"NotTheBuild", "{path} is not the build of the game that qv4_patch.dll fits: it is {what}. "
+  {"NotTheBuild", "{path} is not the build of the game that {library_file} fits: it is {what}. "
                   "Nothing was started."},
   {"DirectStart", "The game can still be started directly, without the window-size patch."},
   {"CheckGame", "the game"},
@@ -52,20 +57,28 @@ const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
   {"CheckRowsOutside", "another program (its image does not hold the places the patch changes)"},
   {"CheckOtherBuild", "another build of the game (its window procedure is at {found}, not "
                       "{wanted})"},
-  {"LibraryMissing", "The window-size patch {library} is missing. Put qv4_patch.dll beside "
-                     "QV4Launcher.exe; the launcher loads no other copy."},
+  {"LibraryMissing", "The window-size patch {library} is missing. Put {library_file} beside "
+                     "{launcher_file}; the launcher loads no other copy."},
+  {"LibraryUnusable", "The window-size patch {library} is no library the game can load: {what}. "
+                      "Nothing was started. Copy {library_file} from the kit again."},
+  {"LibraryNotProgramFile", "it is not a program file"},
+  {"LibraryUnreadable", "it cannot be read (error {code}: {error})"},
+  {"LibraryCutShort", "it is cut short, the file ends before its contents do"},
+  {"LibraryIsProgram", "it is a program, not a DLL"},
+  {"LibraryOtherMachine", "it is a {machine} DLL, and the game needs a {wanted} one"},
   {"LibraryNotLoaded", "The game {game} could not load {library}: the file is damaged or not the "
-                       "kit's qv4_patch.dll. Copy qv4_patch.dll from the kit again."},
+                       "kit's {library_file}. Copy {library_file} from the kit again."},
   {"PatchNotTaken", "The game loaded {library}, but the patch did not take: {what}. The game was "
-                    "stopped before it ran, as it would have run at 640 x 480. Copy "
-                    "qv4_patch.dll from the kit again; if a security program guards the game, "
-                    "allow it to change the game's code."},
+                    "stopped before it ran, as it would have run at {game_width} x "
+                    "{game_height}. Copy {library_file} from the kit again; if a security "
+                    "program guards the game, allow it to change the game's code."},
   {"RowsUnreadable", "the game's memory cannot be read"},
-  {"RowsSize", "the window size in the game is {found} where qv4.ini asks for {wanted}"},
-  {"RowsMouse", "the game's mouse handling does not lead into qv4_patch.dll"},
+  {"RowsSize", "the window size in the game is {found} where {settings_file} asks for {wanted}"},
+  {"RowsMouse", "the game's mouse handling does not lead into {library_file}: row {row} "
+                "({address}) holds {found}"},
   {"StartRefused", "Windows did not start {game} (error {code}: {error})."},
   {"AdviceElevation", "The game asks for administrator rights, and the launcher does not ask for "
-                      "them: start QV4Launcher.exe with \"Run as administrator\"."},
+                      "them: start {launcher_file} with \"Run as administrator\"."},
   {"AdviceDenied", "Access was denied: check that your account may run the game's program and "
                    "that no security program blocks it."},
   {"Failed", "The launcher could not {step} (error {code}: {error}). The game was stopped; "
@@ -73,7 +86,7 @@ const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
   {"StepReserve", "reserve memory in the game"},
   {"StepWrite", "write into the game's memory"},
   {"StepThread", "start a thread in the game"},
-  {"StepLoadInTime", "load qv4_patch.dll into the game in time"},
+  {"StepLoadInTime", "load {library_file} into the game in time"},
   {"StepResume", "start the game's main thread"},
   {"EndedLoading", "The game {game} ended while Windows loaded it, before any of its own code "
                    "ran (status {status}). Start the game without the launcher to see what "
@@ -129,6 +142,46 @@ void LauncherTexts::Load() {
 namespace {
 
 template <class Char>
+std::basic_string<Char> Widened(const std::string& ascii) {
+  return std::basic_string<Char>(ascii.begin(), ascii.end());
+}
+
+// The names and the size every text may hold, from their homes.
+template <class Char>
+const std::pair<const char*, std::basic_string<Char>>* KitValues(size_t* count) {
+  static const std::pair<const char*, std::basic_string<Char>> values[] = {
+      {"settings_file", Widened<Char>(kit_files::kSettings)},
+      {"library_file", Widened<Char>(kit_files::kLibrary)},
+      {"launcher_file", Widened<Char>(kit_files::kLauncher)},
+      {"game_width", Widened<Char>(std::to_string(window_settings::kGameWidth))},
+      {"game_height", Widened<Char>(std::to_string(window_settings::kGameHeight))},
+  };
+  *count = std::size(values);
+  return values;
+}
+
+// The value of the placeholder whose name `whole` holds from `at` for
+// `size` characters: the caller's first, then the kit's; null for none.
+template <class Char>
+const std::basic_string<Char>* ValueOf(const std::basic_string<Char>& whole, size_t at, size_t size,
+                                       Placeholders<Char> values) {
+  auto named = [&](const char* name) {
+    const std::string_view n(name);
+    if (n.size() != size) return false;
+    for (size_t i = 0; i < size; ++i)
+      if (whole[at + i] != static_cast<Char>(n[i])) return false;
+    return true;
+  };
+  for (const auto& [name, value] : values)
+    if (named(name)) return &value;
+  size_t count = 0;
+  const auto* kit = KitValues<Char>(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (named(kit[i].first)) return &kit[i].second;
+  return nullptr;
+}
+
+template <class Char>
 std::basic_string<Char> Fill(const std::string& text, Placeholders<Char> values) {
   std::basic_string<Char> out;
   out.reserve(text.size());
@@ -143,21 +196,10 @@ std::basic_string<Char> Fill(const std::string& text, Placeholders<Char> values)
     }
     out.append(whole, at, open - at);
     const size_t close = whole.find(Char('}'), open);
-    bool filled = false;
-    if (close != whole.npos) {
-      for (const auto& [name, value] : values) {
-        const std::string_view n(name);
-        if (close - open - 1 != n.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < n.size() && same; ++i)
-          same = whole[open + 1 + i] == static_cast<Char>(n[i]);
-        if (!same) continue;
-        out += value;
-        filled = true;
-        break;
-      }
-    }
-    if (filled) {
+    const std::basic_string<Char>* value =
+        close == whole.npos ? nullptr : ValueOf(whole, open + 1, close - open - 1, values);
+    if (value) {
+      out += *value;
       at = close + 1;
     } else {
       out += whole[open];
@@ -178,11 +220,7 @@ std::string SayNarrow(Txt id, Placeholders<char> values) {
 }
 
 std::wstring WidenCodePage(const std::string& text) {
-  const std::string utf16 = text_encoding::Utf8ToUtf16(text_encoding::CodePageToUtf8(text));
-  std::wstring wide;
-  wide.reserve(utf16.size() / 2);
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2)
-    wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(utf16[i]) |
-                                        (static_cast<unsigned char>(utf16[i + 1]) << 8)));
-  return wide;
+  return text_encoding::Utf8ToWide(text_encoding::CodePageToUtf8(text));
 }
+
+std::wstring WidenAscii(const char* text) { return Widened<wchar_t>(text); }

@@ -9,7 +9,9 @@
 //
 // Texts hold placeholders in braces ("{path}", "{width}"), each replaced by
 // its value wherever the translator puts it; a placeholder that a text
-// does not know stays as written.
+// does not know stays as written. Every text knows the kit's names and the
+// game's own size, which have their homes elsewhere: {settings_file},
+// {library_file}, {launcher_file}, {game_width}, {game_height}.
 #pragma once
 
 #include <initializer_list>
@@ -46,6 +48,12 @@ enum class Txt : int {
   CheckRowsOutside,
   CheckOtherBuild,
   LibraryMissing,
+  LibraryUnusable,
+  LibraryNotProgramFile,
+  LibraryUnreadable,
+  LibraryCutShort,
+  LibraryIsProgram,
+  LibraryOtherMachine,
   LibraryNotLoaded,
   PatchNotTaken,
   RowsUnreadable,
@@ -106,3 +114,5 @@ std::string SayNarrow(Txt id, Placeholders<char> values = {});
 
 // An 8-bit text of the system's code page, widened.
 std::wstring WidenCodePage(const std::string& text);
+// An ASCII text (the kit's names), widened.
+std::wstring WidenAscii(const char* text);

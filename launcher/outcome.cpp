@@ -1,18 +1,11 @@
 #include "outcome.h"
 
-#include <cwctype>
-
 #include "launcher_texts.h"
 
 using game_build::FileCheck;
 using game_build::FileFacts;
 
 namespace {
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
 
 std::wstring List(const std::vector<std::wstring>& items) {
   std::wstring text;
@@ -22,6 +15,11 @@ std::wstring List(const std::vector<std::wstring>& items) {
 
 // The advice that follows every refusal where the game itself could run.
 std::wstring DirectStart() { return L" " + Say(Txt::DirectStart); }
+
+// The system's text of an error, or words of our own where it has none.
+std::wstring ErrorText(const std::wstring& text) {
+  return text.empty() ? Say(Txt::UnknownError) : text;
+}
 
 }  // namespace
 
@@ -33,6 +31,20 @@ std::wstring Hex(uint64_t value) {
     value >>= 4;
   } while (value);
   return L"0x" + text;
+}
+
+std::wstring MachineName(uint16_t machine) {
+  switch (machine) {
+    case 0x014C:
+      return L"32-bit x86";
+    case 0x8664:
+      return L"64-bit x86";
+    case 0x01C4:
+      return L"32-bit ARM";
+    case 0xAA64:
+      return L"64-bit ARM";
+  }
+  return L"machine " + Hex(machine);
 }
 
 std::wstring DescribeCheck(const FileFacts& facts) {
@@ -62,7 +74,8 @@ Outcome GameMissingOutcome(const std::wstring& path) {
 }
 
 Outcome GameUnreadableOutcome(const std::wstring& path, const std::wstring& text) {
-  return {Refusal::GameMissing, Say(Txt::GameUnreadable, {{"path", path}, {"error", text}})};
+  return {Refusal::GameMissing,
+          Say(Txt::GameUnreadable, {{"path", path}, {"error", ErrorText(text)}})};
 }
 
 Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
@@ -105,6 +118,33 @@ Outcome LibraryMissingOutcome(const std::wstring& library) {
           Say(Txt::LibraryMissing, {{"library", library}}) + DirectStart()};
 }
 
+Outcome LibraryUnusableOutcome(const std::wstring& library, const LibraryFacts& facts,
+                               const std::wstring& error_text) {
+  std::wstring what;
+  switch (facts.check) {
+    case LibraryCheck::Fits:
+    case LibraryCheck::NotProgramFile:
+      what = Say(Txt::LibraryNotProgramFile);
+      break;
+    case LibraryCheck::Unreadable:
+      what = Say(Txt::LibraryUnreadable,
+                 {{"code", std::to_wstring(facts.error)}, {"error", ErrorText(error_text)}});
+      break;
+    case LibraryCheck::CutShort:
+      what = Say(Txt::LibraryCutShort);
+      break;
+    case LibraryCheck::Program:
+      what = Say(Txt::LibraryIsProgram);
+      break;
+    case LibraryCheck::OtherMachine:
+      what = Say(Txt::LibraryOtherMachine, {{"machine", MachineName(facts.machine)},
+                                            {"wanted", MachineName(game_build::kMachine)}});
+      break;
+  }
+  return {Refusal::LibraryNotLoaded,
+          Say(Txt::LibraryUnusable, {{"library", library}, {"what", what}}) + DirectStart()};
+}
+
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game) {
   return {Refusal::LibraryNotLoaded,
           Say(Txt::LibraryNotLoaded, {{"library", library}, {"game", game}}) + DirectStart()};
@@ -121,15 +161,16 @@ Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std:
     advice = L" " + Say(Txt::AdviceElevation);
   else if (error == 5)  // ERROR_ACCESS_DENIED
     advice = L" " + Say(Txt::AdviceDenied);
-  return {
-      Refusal::StartRefused,
-      Say(Txt::StartRefused, {{"game", game}, {"code", std::to_wstring(error)}, {"error", text}}) +
-          advice};
+  return {Refusal::StartRefused,
+          Say(Txt::StartRefused,
+              {{"game", game}, {"code", std::to_wstring(error)}, {"error", ErrorText(text)}}) +
+              advice};
 }
 
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {
   return {Refusal::Failed,
-          Say(Txt::Failed, {{"step", step}, {"code", std::to_wstring(error)}, {"error", text}}) +
+          Say(Txt::Failed,
+              {{"step", step}, {"code", std::to_wstring(error)}, {"error", ErrorText(text)}}) +
               DirectStart()};
 }
 
@@ -138,11 +179,4 @@ Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std
     return {Refusal::Failed,
             Say(Txt::DllMissing, {{"game", game}, {"status", Hex(status)}, {"dll", dll}})};
   return {Refusal::Failed, Say(Txt::EndedLoading, {{"game", game}, {"status", Hex(status)}})};
-}
-
-bool IsKitProgram(const std::wstring& name) {
-  const std::wstring lower = Lower(name);
-  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, L".exe") != 0) return false;
-  const std::wstring stem = lower.substr(0, lower.size() - 4);
-  return stem.rfind(L"qv4launcher", 0) == 0 || stem == L"qv4controls";
 }

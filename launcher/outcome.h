@@ -1,26 +1,33 @@
 // What the launcher can end with other than the game's own exit code: each
 // refusal has a code of its own and a message that says what to do, in the
-// launcher's texts (launcher_texts.h).
+// launcher's texts (launcher_texts.h); a size window closed without Start
+// has one too.
 #pragma once
 
 #include "game_file.h"
+#include "library_file.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// The launcher's own exit codes, clear of the small ones games and scripts
+// use.
 enum class Refusal : int {
   NoGame = 101,            // no argument, and no game in the launcher's folder
   SeveralGames = 102,      // no argument, and more than one
   GameMissing = 103,       // the game's file is not there or cannot be read
   NotX86Program = 104,     // not a 32-bit x86 Windows program
   NotTheBuild = 105,       // a program, but not the build the library fits
-  LibraryMissing = 106,    // no qv4_patch.dll beside the launcher
-  LibraryNotLoaded = 107,  // the game did not load it
+  LibraryMissing = 106,    // no library beside the launcher
+  LibraryNotLoaded = 107,  // the library is no DLL the game can load (seen in its file
+                           // before the game exists), or the game did not load it
   PatchNotTaken = 108,     // loaded, but the game's rows do not show the patch
   StartRefused = 109,      // Windows did not start the game
   Failed = 110,            // anything else on the way; the game was not left running
 };
+// Not a refusal (no box): the player closed the size window without Start.
+constexpr int kCancelled = 111;
 
 struct Outcome {
   Refusal refusal;
@@ -47,11 +54,15 @@ Outcome NotTheGameOutcome(const std::wstring& path, const game_build::FileFacts&
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
                Outcome* outcome, bool in_its_place = false);
 Outcome LibraryMissingOutcome(const std::wstring& library);
+// The library's file is not one the game can load (`facts.check` is not
+// Fits); `error_text` is the system's text of facts.error when Unreadable.
+Outcome LibraryUnusableOutcome(const std::wstring& library, const LibraryFacts& facts,
+                               const std::wstring& error_text = L"");
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game);
 // `what` says which rows disagree.
 Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what);
 // `error` is the Windows error code of the refused start, `text` its
-// description by the system.
+// description by the system (here and below: empty when it has none).
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text);
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text);
 // The game ended while Windows loaded it, with the NTSTATUS `status`;
@@ -59,8 +70,6 @@ Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstri
 Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std::wstring& dll);
 // "0x" and the value in upper-case hexadecimal digits.
 std::wstring Hex(uint64_t value);
-
-// The kit's own programs, passed over when looking for the game: a name
-// ending in ".exe" whose rest begins with "QV4Launcher" or is "QV4Controls",
-// in any case ("QV4Launcher (1).exe" is one).
-bool IsKitProgram(const std::wstring& name);
+// A PE file's machine as a player reads it ("32-bit x86"), else "machine"
+// and its value.
+std::wstring MachineName(uint16_t machine);

@@ -1,7 +1,6 @@
 #include "patch_steps.h"
 
-#include "text_encoding.h"
-#include "window_settings.h"
+#include "win32_helpers.h"
 
 namespace {
 
@@ -14,7 +13,8 @@ bool ReadRow(HANDLE process, uint32_t address, uint32_t* value) {
          got == 4;
 }
 
-// True when `address` lies in the image loaded at `module`.
+// True when `address` lies in the image loaded at `module`: in the library,
+// not merely in some image (the game's own, a system DLL).
 bool InModule(HANDLE process, uint32_t address, uint32_t module) {
   MEMORY_BASIC_INFORMATION info;
   if (!VirtualQueryEx(process, reinterpret_cast<const void*>(uintptr_t{address}), &info,
@@ -26,25 +26,13 @@ bool InModule(HANDLE process, uint32_t address, uint32_t module) {
 
 }  // namespace
 
-std::wstring SystemText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : Say(Txt::UnknownError);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.'))
-    text.pop_back();
-  return text;
-}
-
 Outcome Failed(Txt step) {
   DWORD error = GetLastError();
-  return FailedOutcome(Say(step), error, SystemText(error));
+  return FailedOutcome(Say(step), error, win32::SystemText(error));
 }
 
-STARTUPINFOW StartupForTheGame() {
+bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wstring& folder,
+                     PROCESS_INFORMATION* info) {
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   startup.cb = sizeof startup;
@@ -53,16 +41,8 @@ STARTUPINFOW StartupForTheGame() {
   startup.lpReserved = nullptr;
   startup.cbReserved2 = 0;
   startup.lpReserved2 = nullptr;
-  return startup;
-}
-
-std::string Utf8Path(const std::wstring& path) {
-  return text_encoding::Utf16ToUtf8(
-      std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t)));
-}
-
-std::string SettingsOf(const std::wstring& folder) {
-  return Utf8Path(folder) + "\\" + window_settings::kFileName;
+  return CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, folder.c_str(), &startup, info) != FALSE;
 }
 
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {
@@ -79,7 +59,7 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
     // kernel32 lies at the same address in every process of this bitness.
     auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-    Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
+    win32::Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
     if (!thread.h) {
       *outcome = Failed(Txt::StepThread);
     } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
@@ -98,21 +78,27 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
 
 std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
   std::wstring wrong;
+  int row = 0;
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
+    ++row;
     uint32_t value = 0;
     if (!ReadRow(process, site.address, &value)) return Say(Txt::RowsUnreadable);
+    if (!wrong.empty()) continue;
     switch (site.value) {
       case game_build::PatchValue::Width:
       case game_build::PatchValue::Height: {
         const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
-        if (static_cast<int32_t>(value) != want && wrong.empty())
+        if (static_cast<int32_t>(value) != want)
           wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
                                       {"wanted", std::to_wstring(want)}});
         break;
       }
       case game_build::PatchValue::ScaledScreenToClient:
       case game_build::PatchValue::ScaledWindowProc:
-        if (!InModule(process, value, module) && wrong.empty()) wrong = Say(Txt::RowsMouse);
+        if (!InModule(process, value, module))
+          wrong = Say(Txt::RowsMouse, {{"row", std::to_wstring(row)},
+                                       {"address", Hex(site.address)},
+                                       {"found", Hex(value)}});
         break;
     }
   }

@@ -1,4 +1,4 @@
-// The steps that bring qv4_patch.dll into a game started suspended, and
+// The steps that bring the library into the game, started suspended, and
 // the check that it took: the launcher's, and what its benchmark times.
 #pragma once
 
@@ -10,31 +10,16 @@
 #include "launcher_texts.h"
 #include "outcome.h"
 
-// The system's text for a Windows error, without its closing full stop.
-std::wstring SystemText(DWORD error);
 // The step that failed, with the last Windows error.
 Outcome Failed(Txt step);
 
-// A handle closed when it goes; an invalid one is held as none.
-struct Handle {
-  HANDLE h = nullptr;
-  Handle() = default;
-  explicit Handle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ~Handle() {
-    if (h) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
-
-// What the launcher was started with (a shortcut's "Run: Maximized", its
-// title), for the game; its standard handles are not passed on.
-STARTUPINFOW StartupForTheGame();
-
-// A path in file_io's form: UTF-8.
-std::string Utf8Path(const std::wstring& path);
-// The game's qv4.ini in `folder`, in that form.
-std::string SettingsOf(const std::wstring& folder);
+// Creates the game suspended, in `folder`, with `line` as its command
+// line and what the launcher was started with (a shortcut's "Run:
+// Maximized", its title); the launcher's standard handles and no other
+// handle of its own are passed on. False, with the last Windows error set,
+// when Windows does not start it.
+bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wstring& folder,
+                     PROCESS_INFORMATION* info);
 
 // Loads the library into the suspended game from a thread of its own; the
 // game's main thread has not run any of the game's code yet. False, with
@@ -43,5 +28,7 @@ std::string SettingsOf(const std::wstring& folder);
 // the load failed.
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome);
 
-// Reads the six rows back: empty when the patch took, else what differs.
+// Reads the six rows back: empty when the patch took (the size in rows 1
+// to 4, rows 5 and 6 leading into the library loaded at `module`), else
+// what differs first, naming the row when it is 5 or 6.
 std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height);

@@ -6,14 +6,14 @@
 #include "launcher_texts.h"
 #include "settings_file.h"
 
+const char* const kLauncherAppWindowClassName = "QV4 Launcher Application";
 const char* const kSizeWindowClassName = "QV4 Launcher Size Form";
-SizeFormSetup SizeSetup;
 
-TSizeForm::TSizeForm()
-    : offer_(OfferSizes(SizeSetup.work, EffectiveSize(SizeSetup.now))),
-      now_(SizeSetup.now),
-      settings_path_(SizeSetup.settings_path),
-      shown_path_(SizeSetup.shown_path) {
+TSizeForm::TSizeForm(const SizeFormInputs& inputs)
+    : offer_(OfferSizes(inputs.work, {inputs.now.Width(), inputs.now.Height()})),
+      now_(inputs.now),
+      settings_path_(inputs.settings_path),
+      shown_path_(inputs.shown_path) {
   SetCaption(SayNarrow(Txt::Title));
   DesignClientWidth = 260;
   DesignClientHeight = 300;

@@ -1,6 +1,6 @@
 // The launcher's one window: the sizes the game's window can have, Start
 // and Cancel. It appears before the game starts when qv4.ini sets no size,
-// or when Shift is held.
+// when Shift is held, or when QV4_ASK_SIZE asks for it.
 #pragma once
 
 #include <string>
@@ -8,18 +8,21 @@
 #include "toolkit.h"
 #include "window_size.h"
 
-// What the window is made with (set before the application makes it).
-struct SizeFormSetup {
+// The launcher's window classes: its application window's and this one's.
+extern const char* const kLauncherAppWindowClassName;
+extern const char* const kSizeWindowClassName;
+
+// What the window is made with.
+struct SizeFormInputs {
   WindowSize work;            // work area of the launcher's monitor, in the game's pixels
   window_settings::Size now;  // what qv4.ini holds
   std::string settings_path;  // the file written
   std::string shown_path;     // its name in error messages
 };
-extern SizeFormSetup SizeSetup;
 
 class TSizeForm : public TForm {
  public:
-  TSizeForm();
+  explicit TSizeForm(const SizeFormInputs& inputs);
 
   TLabel* SizeLabel;
   TListView* SizeList;
@@ -37,7 +40,6 @@ class TSizeForm : public TForm {
 
   void CreateParams(TCreateParams& Params) override;
 
-  const SizeOptions& Offer() const { return offer_; }
   // Set once Start has written the size: the game is to start with it.
   bool Started() const { return started_; }
   WindowSize Chosen() const { return chosen_; }
@@ -55,5 +57,3 @@ class TSizeForm : public TForm {
   bool started_ = false;
   WindowSize chosen_;
 };
-
-extern const char* const kSizeWindowClassName;

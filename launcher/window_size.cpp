@@ -30,7 +30,9 @@ bool Before(WindowSize a, WindowSize b) {
 
 }  // namespace
 
-WindowSize EffectiveSize(const window_settings::Size& now) { return {now.Width(), now.Height()}; }
+bool AsksForTheSize(const wchar_t* value) {
+  return value && *value && std::wstring_view(value) != L"0";
+}
 
 std::string SizeOption::Label() const {
   std::string label = SayNarrow(Txt::SizeRow, {{"width", std::to_string(size.width)},

@@ -1,8 +1,10 @@
-// Which window sizes the launcher offers, which is chosen now, and what
-// goes into qv4.ini when the player starts the game with one.
+// When the launcher asks for the size of the game's window, which sizes it
+// offers, which is chosen now, and what goes into qv4.ini when the player
+// starts the game with one.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window_settings.h"
@@ -12,13 +14,13 @@ struct WindowSize {
   bool operator==(const WindowSize& o) const { return width == o.width && height == o.height; }
 };
 
-// The size the game gets without one in qv4.ini.
-constexpr WindowSize kDefaultWindowSize = {window_settings::kDefaultWidth,
-                                           window_settings::kDefaultHeight};
-
-// The size the library gives the game from what qv4.ini holds
-// (window_settings::Read).
-WindowSize EffectiveSize(const window_settings::Size& now);
+// Besides a first start (qv4.ini sets no size) and Shift held, this
+// environment variable asks for the size window: where Shift cannot reach
+// the launcher (Steam's launch options "QV4_ASK_SIZE=1 %command%", Lutris,
+// Heroic), and in every way of starting it.
+constexpr wchar_t kAskSizeVariable[] = L"QV4_ASK_SIZE";
+// Whether the variable's value asks: any but none, "" and "0".
+bool AsksForTheSize(const wchar_t* value);
 
 struct SizeOption {
   WindowSize size;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // System colours, chosen by role; the values are the Win32 colour indexes.
@@ -326,11 +327,11 @@ class TApplication {
   void SetTitle(const std::string& title);
 
   void Initialize();
-  // Makes the form, builds its window (which runs OnCreate); the first form
-  // made becomes the main form.
-  template <class F>
-  void CreateForm(F*& ref) {
-    ref = new F();
+  // Makes the form with `args` passed on to its constructor, builds its
+  // window (which runs OnCreate); the first form made becomes the main form.
+  template <class F, class... Args>
+  void CreateForm(F*& ref, Args&&... args) {
+    ref = new F(std::forward<Args>(args)...);
     forms_.emplace_back(ref);
     if (!main_) main_ = ref;
     ref->CreateHandle();

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "file_names.h"
 #include "patch_steps.h"
+#include "win32_helpers.h"
 #include "window_settings.h"
 
 namespace {
@@ -86,24 +88,16 @@ DWORD RunInGame(HANDLE process, const char* routine, void* argument) {
   return result;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
-}
-
 // The launcher's StartPatched, timed. False, with what went wrong on
 // standard error, when a step failed or the patch did not take.
 bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library, bool split,
                           Steps* steps) {
   DeleteFileW(g_stamp.c_str());
-  std::wstring line = L"\"" + game + L"\"";
-  STARTUPINFOW startup = StartupForTheGame();
   PROCESS_INFORMATION pi = {};
-  const std::wstring folder = FolderOf(game);
+  const std::wstring folder = win32::FolderOf(game);
 
   const double t0 = Now();
-  if (!CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      folder.c_str(), &startup, &pi)) {
+  if (!CreateSuspended(game, L"\"" + game + L"\"", folder, &pi)) {
     std::fprintf(stderr, "the game did not start suspended (error %lu)\n", GetLastError());
     return false;
   }
@@ -122,7 +116,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const double t2 = Now();
 
   // What the library read, and the six rows.
-  const window_settings::Size size = window_settings::Read(SettingsOf(folder).c_str());
+  const window_settings::Size size = window_settings::Read(SettingsFileIn(folder).c_str());
   const bool rows_ok = ok && CheckRows(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();
 

@@ -35,6 +35,8 @@ const std::wstring kGame = FromBuild(QV4_STAND_IN);
 const std::wstring kOtherBuild = FromBuild(QV4_OTHER_BUILD);
 const std::wstring kOtherProgram = FromBuild(QV4_OTHER_PROGRAM);
 const std::wstring kNullLibrary = FromBuild(QV4_NULL_LIBRARY);
+const std::wstring kRefusingLibrary = FromBuild(QV4_REFUSING_LIBRARY);
+const std::wstring kSizesOnlyLibrary = FromBuild(QV4_SIZES_ONLY_LIBRARY);
 const std::wstring kNeedsDependency = FromBuild(QV4_NEEDS_DEPENDENCY);
 
 // Every wait of this test is bounded and, when it runs out, names the step
@@ -226,6 +228,7 @@ TEST_F(Launch, StartsTheGameByPathPatchedWithItsArgumentsFolderAndExitCode) {
     const LaunchRun run = Go(launcher, c.game + L" " + arguments, elsewhere, c.exit_code);
     EXPECT_FALSE(run.box_shown) << std::string(run.box_text.begin(), run.box_text.end());
     EXPECT_EQ(run.exit_code, static_cast<DWORD>(c.exit_code));
+    EXPECT_EQ(run.processes_made, 1u) << "the game, and nothing else";
     ASSERT_TRUE(fs::exists(record_));
     const auto record = ReadRecord(record_);
     ExpectPatched(record, 1280, 960, kit / "qv4_patch.dll");
@@ -345,6 +348,24 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
 }
 
+// A DLL of the other bitness than this flavour's games: what a 64-bit
+// qv4_patch.dll is to the 32-bit launcher.
+std::string OtherBitnessDll() {
+  PeImage dll;
+  dll.image_base = 0x10000000;
+  dll.sections = {{0x1000, 0x1000, 0x200}};
+  if (sizeof(void*) == 4) {
+    dll.machine = 0x8664;
+    dll.pe32_plus = true;
+    dll.characteristics = 0x2022;
+  } else {
+    dll.characteristics = 0x2102;
+  }
+  return dll.Bytes();
+}
+
+constexpr int kRefusedStart = -1;
+
 TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
   struct Case {
     const char* name;
@@ -352,6 +373,11 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     std::wstring game;  // relative to `games`; empty: no argument
     DWORD code;
     std::vector<std::wstring> says;
+    // The processes the launcher made: the game's (ended) for a refusal
+    // after it, none for every refusal before it; kRefusedStart where
+    // Windows refused the start (none on Windows; Wine makes a process that
+    // ends at once, failing to map the image).
+    int made = 0;
   };
 
   const Case cases[] = {
@@ -385,14 +411,60 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        L"qv4game.exe",
        106,
        {L"qv4_patch.dll is missing"}},
-      {"the library not loadable",
+      // The library's file is read before the game exists: each kind of
+      // file in its place is refused without a game process made.
+      {"a text under the library's name",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Write(kit / "qv4_patch.dll", "not a library\r\n");
+       },
+       L"qv4game.exe",
+       107,
+       {L"is no library the game can load: it is not a program file", L"Nothing was started"}},
+      {"a text that begins as a library",
        [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
          Write(kit / "qv4_patch.dll", "MZ but nothing more");
        },
        L"qv4game.exe",
        107,
-       {L"could not load"}},
+       {L"it is cut short"}},
+      {"the library cut short",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         const std::string whole = FileBytes(kLibrary);
+         Write(kit / "qv4_patch.dll", whole.substr(0, whole.size() / 2));
+       },
+       L"qv4game.exe",
+       107,
+       {L"it is cut short"}},
+      {"a DLL of the other bitness",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Write(kit / "qv4_patch.dll", OtherBitnessDll());
+       },
+       L"qv4game.exe",
+       107,
+       {sizeof(void*) == 4 ? L"it is a 64-bit x86 DLL, and the game needs a 32-bit x86 one"
+                           : L"it is a 32-bit x86 DLL, and the game needs a 64-bit x86 one"}},
+      {"a program under the library's name",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Copy(kGame, kit / "qv4_patch.dll");
+       },
+       L"qv4game.exe",
+       107,
+       {L"it is a program, not a DLL"}},
+      // A DLL whose headers pass: the game's loader refuses it.
+      {"a library the game cannot load",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Copy(kRefusingLibrary, kit / "qv4_patch.dll");
+       },
+       L"qv4game.exe",
+       107,
+       {L"could not load"},
+       1},
       {"a wrong library under that name",
        [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
@@ -400,7 +472,21 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        },
        L"qv4game.exe",
        108,
-       {L"the patch did not take", L"the window size in the game is 480"}},
+       {L"the patch did not take", L"the window size in the game is 480"},
+       1},
+      // The sizes right, row 5 in the library, row 6 still in the game's
+      // own image: a row that leads into any image but the library's.
+      {"a library that leaves row 6 leading into the game",
+       [](const fs::path& kit, const fs::path& games) {
+         Copy(kGame, games / "qv4game.exe");
+         Copy(kSizesOnlyLibrary, kit / "qv4_patch.dll");
+       },
+       L"qv4game.exe",
+       108,
+       {L"the patch did not take",
+        L"the game's mouse handling does not lead into qv4_patch.dll: row 6 (0x45733E) holds "
+        L"0x454340"},
+       1},
       // A DLL the game imports is missing: the game ends in Windows' loader,
       // before the rows could be checked, and that is what the box says.
       {"the game ends while Windows loads it",
@@ -409,7 +495,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        },
        L"qv4game.exe",
        110,
-       {L"ended while Windows loaded it"}},
+       {L"ended while Windows loaded it"},
+       1},
       // Headers that pass the launcher's check, an image Windows will not map.
       {"Windows refuses the program",
        [](const fs::path&, const fs::path& games) {
@@ -420,7 +507,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        },
        L"qv4game.exe",
        109,
-       {L"Windows did not start", L"(error 193: ", L"qv4game.exe"}},
+       {L"Windows did not start", L"(error 193: ", L"qv4game.exe"},
+       kRefusedStart},
       {"no game in the folder",
        [](const fs::path& kit, const fs::path&) {
          Write(kit / "setup.exe", "not a program\r\n");
@@ -441,6 +529,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
   };
 
   for (const Case& c : cases) {
+    // Through qemu, the refusals that come before a game process runs.
+    if (!GameStartsPatched() && c.made == 1) continue;
     SCOPED_TRACE(c.name);
     const fs::path kit = root_ / c.name / "kit", games = root_ / c.name / "game folder";
     const fs::path launcher = Kit(kit);
@@ -465,6 +555,9 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     EXPECT_TRUE(run.games_at_box.empty());
     EXPECT_TRUE(GameProcesses().empty());
     EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";
+    if (c.made != kRefusedStart)
+      EXPECT_EQ(run.processes_made, static_cast<unsigned>(c.made)) << "processes made";
+    else EXPECT_LE(run.processes_made, 1u) << "processes made";
   }
 }
 

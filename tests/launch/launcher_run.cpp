@@ -85,8 +85,20 @@ LauncherRun RunLauncher(const LauncherStart& start) {
                   << ": error " << GetLastError();
     return run;
   }
-  for (const auto& [name, value] : start.environment)
+  // The launcher gets these; this process keeps what it had.
+  std::map<std::wstring, std::wstring> before;
+  std::vector<std::wstring> unset;
+  for (const auto& [name, value] : start.environment) {
+    wchar_t old[32768];
+    const DWORD n = GetEnvironmentVariableW(name.c_str(), old, 32768);
+    if (n && n < 32768) before[name] = old;
+    else unset.push_back(name);
     SetEnvironmentVariableW(name.c_str(), value.c_str());
+  }
+  // The desktop's own process runs before the launcher, so that the job
+  // counts only what the launcher makes.
+  GetDesktopWindow();
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -97,14 +109,22 @@ LauncherRun RunLauncher(const LauncherStart& start) {
   startup.hStdError = error;
   PROCESS_INFORMATION info = {};
   std::wstring line = start.line;
-  const BOOL started =
-      CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), line.data(), nullptr,
-                     nullptr, TRUE, 0, nullptr, start.folder.wstring().c_str(), &startup, &info);
+  const BOOL started = CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(),
+                                      line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                      nullptr, start.folder.wstring().c_str(), &startup, &info);
+  const DWORD start_error = GetLastError();
   CloseHandle(error);
-  for (const auto& [name, value] : start.environment)
-    SetEnvironmentVariableW(name.c_str(), nullptr);
-  EXPECT_TRUE(started) << "step: start the launcher: error " << GetLastError();
-  if (!started) return run;
+  for (const auto& [name, value] : before) SetEnvironmentVariableW(name.c_str(), value.c_str());
+  for (const std::wstring& name : unset) SetEnvironmentVariableW(name.c_str(), nullptr);
+  EXPECT_TRUE(started) << "step: start the launcher: error " << start_error;
+  if (!started) {
+    CloseHandle(job);
+    return run;
+  }
+  // In the job before it runs: every process it makes is counted.
+  EXPECT_TRUE(job && AssignProcessToJobObject(job, info.hProcess))
+      << "step: put the launcher into a job: error " << GetLastError();
+  ResumeThread(info.hThread);
 
   // Each step of the run, for the report of one that does not end.
   const auto began = std::chrono::steady_clock::now();
@@ -150,6 +170,12 @@ LauncherRun RunLauncher(const LauncherStart& start) {
     }
   }
   GetExitCodeProcess(info.hProcess, &run.exit_code);
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  if (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                sizeof accounting, nullptr))
+    run.processes_made = accounting.TotalProcesses - 1;
+  else ADD_FAILURE() << "step: count the launcher's processes: error " << GetLastError();
+  CloseHandle(job);
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   run.standard_error = FromUtf8(FileBytes(start.error_file));

@@ -27,7 +27,7 @@ struct LauncherStart {
   std::wstring program;          // empty: Windows takes it from the line, as Steam starts it
   std::wstring line;             // the whole command line
   std::filesystem::path folder;  // its current folder
-  std::map<std::wstring, std::wstring> environment;  // set for it, then removed
+  std::map<std::wstring, std::wstring> environment;  // set for it, then put back
   std::filesystem::path error_file;                  // its standard error
   int show = -1;                                     // a shortcut's "Run:" (SW_...), or -1 for none
   // Answers the size window; by default its close box.
@@ -39,6 +39,10 @@ struct LauncherStart {
 
 struct LauncherRun {
   DWORD exit_code = 0;
+  // The processes the launcher made (a job holds it and every process it
+  // makes): 0 when it refused before any game process existed, 1 when it
+  // made the game.
+  unsigned processes_made = 0;
   bool size_window_shown = false;
   bool box_shown = false;
   std::wstring box_title, box_text, standard_error;

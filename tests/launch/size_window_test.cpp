@@ -48,12 +48,11 @@ int UnclippedInkEnd(HFONT font, const std::string& text) {
 TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1280, 1024}, window_settings::Read(ini.c_str()), ini, ini};
-  Win32Backend backend("QV4 Launcher Application");
+  Win32Backend backend(kLauncherAppWindowClassName);
   TApplication app;
   TSizeForm* form = nullptr;
   app.Initialize();
-  app.CreateForm(form);
+  app.CreateForm(form, SizeFormInputs{{1280, 1024}, window_settings::Read(ini.c_str()), ini, ini});
   backend.Show(form);
   PumpEvents();
   HWND window = WindowHandle(form), label = WindowHandle(form->SizeLabel);

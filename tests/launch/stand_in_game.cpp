@@ -35,6 +35,10 @@ __attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[0
 // A DLL of its own, which the test leaves out: the game ends in the loader.
 extern "C" __declspec(dllimport) int QV4GameDependency();
 #endif
+#ifdef QV4_NEEDS_PATH_DEPENDENCY
+// Imported first: a DLL that lies only on PATH.
+extern "C" __declspec(dllimport) int QV4PathDependency();
+#endif
 
 namespace {
 
@@ -147,6 +151,9 @@ int main() {
   std::fprintf(out, "handle=%s\n", through.c_str());
 #ifdef QV4_NEEDS_DEPENDENCY
   std::fprintf(out, "dependency=%d\n", QV4GameDependency());
+#endif
+#ifdef QV4_NEEDS_PATH_DEPENDENCY
+  std::fprintf(out, "path dependency=%d\n", QV4PathDependency());
 #endif
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);

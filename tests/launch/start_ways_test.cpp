@@ -1,15 +1,18 @@
 // The launcher started the ways players start the game: in the game's place
 // (the game's program renamed, the launcher under its name) with arguments
 // holding spaces and quotes, and by path as Steam on Windows runs
-// `"<folder>\QV4Launcher.exe" %command%`. Then what the size window's list
-// keeps when a click takes its selection, a game whose own DLL is missing,
-// and every text from a translated qv4lang.ini.
+// `"<folder>\QV4Launcher.exe" %command%`; QV4_ASK_SIZE asking for the size
+// window in each of those ways. Then what the size window's list keeps when
+// a click takes its selection, a game whose own DLL is missing (also when
+// another of its DLLs lies on PATH), and every text from a translated
+// qv4lang.ini.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "imports.h"
 #include "launcher_run.h"
 #include "launcher_texts.h"
 #include "test_files.h"
@@ -31,12 +35,14 @@ class StartWays : public testing::Test {
   // line), in `folder`; answers the size window with `on_size_window` (by
   // default its close box) and a box with OK.
   LauncherRun Start(std::wstring line, const fs::path& folder, int game_exit = 0,
-                    const std::function<void(HWND)>& on_size_window = {}) {
+                    const std::function<void(HWND)>& on_size_window = {},
+                    const std::map<std::wstring, std::wstring>& environment = {}) {
     LauncherStart start;
     start.line = std::move(line);
     start.folder = folder;
-    start.environment = {{L"QV4_GAME_RECORD", record_.wstring()},
-                         {L"QV4_GAME_EXIT", std::to_wstring(game_exit)}};
+    start.environment = environment;
+    start.environment[L"QV4_GAME_RECORD"] = record_.wstring();
+    start.environment[L"QV4_GAME_EXIT"] = std::to_wstring(game_exit);
     start.error_file = root_ / "stderr.txt";
     start.on_size_window = on_size_window;
     start.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -131,6 +137,56 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
   }
 }
 
+// Where Shift cannot reach the launcher (Steam under Proton, Lutris,
+// Heroic), QV4_ASK_SIZE=1 asks for the size window although qv4.ini sets a
+// size: in the game's place and by path as Steam on Windows starts it.
+TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
+  const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
+  const fs::path stand_in = InTheGamesPlace(folder);
+  const fs::path kit = root_ / "QV4 kit";
+  fs::create_directories(kit);
+  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
+  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  struct Case {
+    const char* name;
+    std::wstring line;
+  };
+  const Case cases[] = {
+      {"in the game's place", L"\"" + stand_in.wstring() + L"\" " + kArguments},
+      {"Steam on Windows", L"\"" + (kit / "QV4Launcher.exe").wstring() + L"\" \"" +
+                               (folder / "QV4-original.exe").wstring() + L"\" " + kArguments},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Asked: the window, where Down and Enter start the game at 1024 x 768.
+    fs::remove(record_);
+    LauncherRun run = Start(c.line, root_, 4,
+                            [](HWND w) {
+                              HWND list = FindWindowExW(w, nullptr, L"SysListView32", nullptr);
+                              for (WPARAM key : {VK_DOWN, VK_RETURN}) {
+                                PostMessageW(list, WM_KEYDOWN, key, 1);
+                                PostMessageW(list, WM_KEYUP, key, 0xC0000001);
+                              }
+                            },
+                            {{L"QV4_ASK_SIZE", L"1"}});
+    EXPECT_TRUE(run.size_window_shown);
+    EXPECT_EQ(run.exit_code, 4u);
+    ASSERT_TRUE(fs::exists(record_));
+    EXPECT_EQ(RowsSize(), L"1024x768");
+    ExpectArguments(Record());
+    // "0" asks for nothing: straight to the game with the size set now.
+    fs::remove(record_);
+    run = Start(c.line, root_, 5, {}, {{L"QV4_ASK_SIZE", L"0"}});
+    EXPECT_FALSE(run.size_window_shown);
+    EXPECT_EQ(run.exit_code, 5u);
+    ASSERT_TRUE(fs::exists(record_));
+    EXPECT_EQ(RowsSize(), L"1024x768");
+    // Put back for the next way.
+    std::ofstream(folder / "qv4.ini", std::ios::binary)
+        << "[Controls]\r\nKey65=66\r\n[settings]\r\nwidth=800\r\nheight=600\r\n";
+  }
+}
+
 // Clicks the list below its last row: a list takes its selection away then.
 void ClickEmptyPartOfList(HWND list) {
   RECT client;
@@ -188,6 +244,53 @@ TEST_F(StartWays, AGameWhoseOwnDllIsMissingIsNamedWithItsStatusAndTheDll) {
     EXPECT_NE(run.box_text.find(part), std::wstring::npos)
         << std::string(run.box_text.begin(), run.box_text.end());
   EXPECT_FALSE(fs::exists(record_));
+}
+
+// The game's first DLL lies only in a folder on PATH, where its loader finds
+// it; its second lies nowhere. The box names the second: the search for the
+// missing DLL looks on PATH as the loader does.
+TEST_F(StartWays, AGameWhoseOtherDllLiesOnPathIsNamedWithTheDllReallyMissing) {
+  // The DLL on PATH comes first in the game's imports: otherwise a search
+  // that skipped PATH would name the right DLL by chance.
+  const std::string game = FileBytes(FromBuild(QV4_NEEDS_PATH_DEPENDENCY));
+  const std::vector<std::string> imports =
+      ImportedDlls([&game](uint64_t at, void* into, uint32_t size) {
+        if (at > game.size() || game.size() - at < size) return false;
+        std::memcpy(into, game.data() + at, size);
+        return true;
+      });
+  auto place = [&imports](const char* name) {
+    for (size_t i = 0; i < imports.size(); ++i)
+      if (!lstrcmpiA(imports[i].c_str(), name)) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GE(place("qv4_path_dependency.dll"), 0);
+  ASSERT_LT(place("qv4_path_dependency.dll"), place("qv4_stand_in_dependency.dll"));
+
+  const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
+  fs::copy_file(FromBuild(QV4_NEEDS_PATH_DEPENDENCY), folder / "QV4-original.exe");
+  fs::copy_file(FromBuild(QV4_LAUNCHER), folder / "qv4.exe");
+  const fs::path on_path = root_ / "on path";
+  fs::create_directories(on_path);
+  fs::copy_file(FromBuild(QV4_PATH_DEPENDENCY), on_path / "qv4_path_dependency.dll");
+  wchar_t path[32768] = {};
+  GetEnvironmentVariableW(L"PATH", path, 32768);
+  const std::wstring line = L"\"" + (folder / "qv4.exe").wstring() + L"\"";
+
+  LauncherRun run = Start(line, folder, 0, {}, {{L"PATH", on_path.wstring() + L";" + path}});
+  EXPECT_EQ(run.exit_code, 110u);
+  EXPECT_NE(run.box_text.find(L"the DLL qv4_stand_in_dependency.dll that it needs was not found"),
+            std::wstring::npos)
+      << ToUtf8(run.box_text);
+  EXPECT_EQ(run.box_text.find(L"qv4_path_dependency.dll"), std::wstring::npos)
+      << "named a DLL that PATH holds: " << ToUtf8(run.box_text);
+  EXPECT_FALSE(fs::exists(record_));
+
+  // Not on PATH: then it is the first one missing, and named.
+  run = Start(line, folder);
+  EXPECT_EQ(run.exit_code, 110u);
+  EXPECT_NE(run.box_text.find(L"the DLL qv4_path_dependency.dll that it needs"), std::wstring::npos)
+      << ToUtf8(run.box_text);
 }
 
 // A translation of every text: "~" in front, the placeholders kept.

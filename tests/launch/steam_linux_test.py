@@ -7,7 +7,9 @@ under Wine, from the Linux side as a player meets them.
   spaces, started through a stand-in Proton script by `sh -c` with the
   launch options and %command% expanded as Steam expands them: the rows are
   patched before the game's main, its arguments, folder and exit code come
-  through; on a first start the size window asks first.
+  through; on a first start the size window asks first; with the launch
+  options "QV4_ASK_SIZE=1 %command%" it asks although qv4.ini sets a size,
+  where Shift cannot reach it.
 - Shift held in a focused Wine window (xdotool keydown shift) as the
   launcher starts: the size window shows although qv4.ini sets a size.
 
@@ -138,6 +140,23 @@ class SteamOnLinux(unittest.TestCase):
         press(window, "Return")
         self.assertEqual(run.wait(timeout=120), 0)
         self.expect_patched(1280, 960)
+
+    def test_the_launch_option_qv4_ask_size_shows_the_size_window_through_proton(self):
+        self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
+        run = self.steam_runs("QV4_ASK_SIZE=1 %command% -window")
+        window = wait_for_window("QV4 Launcher")
+        self.assertIsNotNone(window, "QV4_ASK_SIZE=1 was set, yet no size window showed")
+        time.sleep(0.5)
+        press(window, "Down")  # 800 x 600 to 1024 x 768
+        press(window, "Return")
+        self.assertEqual(run.wait(timeout=120), 0)
+        record = self.expect_patched(1024, 768)
+        self.assertEqual(record.get("arg1"), "-window")
+        # Without it: straight to the game, at the size now set.
+        os.remove(self.record)
+        run = self.steam_runs("%command%")
+        self.assertEqual(run.wait(timeout=120), 0)
+        self.expect_patched(1024, 768)
 
     def test_shift_held_in_a_focused_wine_window_shows_the_size_window(self):
         self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")

@@ -1,14 +1,13 @@
-// The size window made and shown on the in-memory backend, with what
-// SizeSetup holds.
+// The size window made with `inputs` and shown on the in-memory backend.
 #pragma once
 
 #include "headless/headless.h"
 #include "size_form.h"
 
 struct HeadlessSizeForm {
-  HeadlessSizeForm() {
+  explicit HeadlessSizeForm(const SizeFormInputs& inputs) {
     app.Initialize();
-    app.CreateForm(form);
+    app.CreateForm(form, inputs);
     app.Run();
   }
   HeadlessBackend backend;

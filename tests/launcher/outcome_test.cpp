@@ -1,5 +1,7 @@
 #include "outcome.h"
 
+#include "file_names.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,14 @@ TEST(Outcome, NotTheGameSaysWhichCheckFailed) {
   }
 }
 
+TEST(Outcome, WhereTheSystemHasNoTextForAnErrorOurOwnWordsStand) {
+  EXPECT_TRUE(
+      Has(StartRefusedOutcome(L"C:\\qv4.exe", 1234, L"").message, L"(error 1234: unknown error)"));
+  EXPECT_TRUE(Has(FailedOutcome(L"step", 1234, L"").message, L"(error 1234: unknown error)"));
+  EXPECT_TRUE(
+      Has(GameUnreadableOutcome(L"C:\\qv4.exe", L"").message, L"cannot be read: unknown error."));
+}
+
 TEST(Outcome, StartRefusedSaysWhatToDo) {
   const Outcome elevation =
       StartRefusedOutcome(L"C:\\qv4.exe", 740, L"The requested operation requires elevation");
@@ -103,7 +113,10 @@ TEST(Outcome, EveryRefusalHasACodeOfItsOwn) {
   for (size_t i = 0; i < std::size(all); ++i) {
     EXPECT_GT(static_cast<int>(all[i]), 100);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(static_cast<int>(all[i]), static_cast<int>(all[j]));
+    // The size window's Cancel is not a refusal, and has a code of its own.
+    EXPECT_NE(static_cast<int>(all[i]), kCancelled);
   }
+  EXPECT_EQ(kCancelled, 111);
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ class SizeFormTest : public testing::Test {
     app.reset();
     backend.reset();
     const std::string file = path.empty() ? Ini() : path;
-    SizeSetup = {work, window_settings::Read(file.c_str()), file, "C:\\Games\\QV4\\qv4.ini"};
     backend = std::make_unique<HeadlessBackend>();
     app = std::make_unique<TApplication>();
     app->Initialize();
-    app->CreateForm(form);
+    app->CreateForm(form, SizeFormInputs{work, window_settings::Read(file.c_str()), file,
+                                         "C:\\Games\\QV4\\qv4.ini"});
     app->Run();
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "command_line.h"
+#include "file_names.h"
 #include "headless_size_form.h"
 #include "imports.h"
 #include "size_form.h"
@@ -96,8 +97,7 @@ TEST(StartWays, TheDllsAProgramImportsAreReadFromItsFile) {
 TEST(StartWays, AClickThatTakesTheSelectionLeavesStartWithTheSizeLastSelected) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1920, 1080}, window_settings::Read(ini.c_str()), ini, "qv4.ini"};
-  HeadlessSizeForm shown;
+  HeadlessSizeForm shown({{1920, 1080}, window_settings::Read(ini.c_str()), ini, "qv4.ini"});
   TSizeForm* form = shown.form;
   HeadlessBackend& backend = shown.backend;
   backend.ClickRow(form->SizeList, 4);  // 1440 x 1080

@@ -75,12 +75,11 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
   Texts().Use(dir.Path() + "/");
 
   const std::string ini = dir.File("qv4.ini");
-  SizeSetup = {{1280, 1024},
-               window_settings::Read(ini.c_str()),
-               dir.File("no folder") + "/qv4.ini",
-               "C:\\QV4\\qv4.ini"};
   {
-    HeadlessSizeForm shown;
+    HeadlessSizeForm shown({{1280, 1024},
+                            window_settings::Read(ini.c_str()),
+                            dir.File("no folder") + "/qv4.ini",
+                            "C:\\QV4\\qv4.ini"});
     TSizeForm* form = shown.form;
     HeadlessBackend& backend = shown.backend;
     EXPECT_EQ(form->Caption(), "~QV4 Launcher");
@@ -110,6 +109,7 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
       GameUnreadableOutcome(L"C:\\QV4\\qv4.exe", L"locked"),
       NotTheGameOutcome(L"C:\\QV4\\qv4.exe", facts),
       LibraryMissingOutcome(L"C:\\QV4\\qv4_patch.dll"),
+      LibraryUnusableOutcome(L"C:\\QV4\\qv4_patch.dll", {LibraryCheck::CutShort, 0, 0}),
       LibraryNotLoadedOutcome(L"C:\\QV4\\qv4_patch.dll", L"C:\\QV4\\qv4.exe"),
       PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"rows"),
       StartRefusedOutcome(L"C:\\QV4\\qv4.exe", 740, L"elevation"),
@@ -124,11 +124,45 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     EXPECT_EQ(outcome.message.find(L" The game asks"), std::wstring::npos);
   }
   EXPECT_NE(outcomes[3].message.find(L" ~The game can still"), std::wstring::npos);
-  EXPECT_NE(outcomes[7].message.find(L" ~The game asks"), std::wstring::npos);
+  EXPECT_NE(outcomes[5].message.find(L": ~it is cut short"), std::wstring::npos);
+  EXPECT_NE(outcomes[8].message.find(L" ~The game asks"), std::wstring::npos);
   EXPECT_NE(outcomes[0].message.find(L"~another build of the game"), std::wstring::npos);
-  EXPECT_NE(outcomes[9].message.find(L"(status 0xC0000135): the DLL d3dx9_43.dll"),
+  EXPECT_NE(outcomes[10].message.find(L"(status 0xC0000135): the DLL d3dx9_43.dll"),
             std::wstring::npos);
-  EXPECT_NE(outcomes[10].message.find(L"(status 0xC0000139)"), std::wstring::npos);
+  EXPECT_NE(outcomes[11].message.find(L"(status 0xC0000139)"), std::wstring::npos);
+  // Each of the library's kinds, translated.
+  for (LibraryCheck check :
+       {LibraryCheck::NotProgramFile, LibraryCheck::Unreadable, LibraryCheck::CutShort,
+        LibraryCheck::Program, LibraryCheck::OtherMachine})
+    EXPECT_NE(LibraryUnusableOutcome(L"C:\\QV4\\qv4_patch.dll", {check, 0x8664, 5})
+                  .message.find(L"load: ~it "),
+              std::wstring::npos)
+        << static_cast<int>(check);
+}
+
+// The kit's names and the game's own size have their homes elsewhere
+// (kit_files.h, window_settings.h): the English texts name them by
+// placeholders, which every text knows and a translation may use.
+TEST_F(TextsTest, TheKitsNamesAndTheGamesSizeComeFromTheirHomes) {
+  for (const TextEntry& text : kLauncherTexts)
+    for (const char* fact : {"qv4.ini", "qv4_patch.dll", "QV4Launcher", "640", "480"})
+      EXPECT_EQ(std::string(text.english).find(fact), std::string::npos)
+          << text.key << ": " << fact;
+  EXPECT_NE(
+      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"rows")
+          .message.find(L"as it would have run at 640 x 480. Copy qv4_patch.dll from the kit"),
+      std::wstring::npos);
+  EXPECT_EQ(SayNarrow(Txt::RowsSize, {{"found", "480"}, {"wanted", "768"}}),
+            "the window size in the game is 480 where qv4.ini asks for 768");
+  EXPECT_NE(Say(Txt::AdviceElevation).find(L"start QV4Launcher.exe with"), std::wstring::npos);
+  Write("qv4lang.ini",
+        "[QV4Launcher]\r\nDirectStart={launcher_file}|{library_file}|"
+        "{settings_file}|{game_width}x{game_height}|{unknown}\r\n");
+  Texts().Use(dir.Path() + "/");
+  EXPECT_EQ(Say(Txt::DirectStart), L"QV4Launcher.exe|qv4_patch.dll|qv4.ini|640x480|{unknown}");
+  // A value of the caller's is not searched for placeholders.
+  EXPECT_EQ(SayNarrow(Txt::UnableToWrite, {{"path", "{library_file}"}}),
+            "Unable to write to {library_file}");
 }
 
 }  // namespace

@@ -82,10 +82,19 @@ TEST(WindowSizes, OfferTheStepsThatFitTheScreenAndMarkTheLargest) {
 TEST(WindowSizes, WhatIsSetNowFollowsTheLibrarysDefaults) {
   window_settings::Size none;
   EXPECT_TRUE(none.Unset());
-  EXPECT_EQ(EffectiveSize(none), (WindowSize{1024, 768}));
+  EXPECT_EQ((WindowSize{none.Width(), none.Height()}), (WindowSize{1024, 768}));
   window_settings::Size width_only{{true, 1280}, {}};
   EXPECT_FALSE(width_only.Unset());
-  EXPECT_EQ(EffectiveSize(width_only), (WindowSize{1280, 768}));
+  EXPECT_EQ((WindowSize{width_only.Width(), width_only.Height()}), (WindowSize{1280, 768}));
+}
+
+// QV4_ASK_SIZE=1 asks, as Steam's launch options set it; so does any other
+// value but "0" (yes, true). Unset or empty does not.
+TEST(WindowSizes, TheEnvironmentAsksForTheSizeWindowWithAnyValueBut0) {
+  EXPECT_STREQ(kAskSizeVariable, L"QV4_ASK_SIZE");
+  for (const wchar_t* value : {L"1", L"yes", L"true", L"00"}) EXPECT_TRUE(AsksForTheSize(value));
+  for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L"", L"0"})
+    EXPECT_FALSE(AsksForTheSize(value));
 }
 
 TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
