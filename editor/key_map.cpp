@@ -1,5 +1,6 @@
 #include "key_map.h"
 
+#include "kit_files.h"
 #include "settings_file.h"
 
 KeyTable<uint8_t> KeyMap;
@@ -7,7 +8,7 @@ bool KeyMapValid = false;
 std::string AppPath;
 
 const char* const kControlsSection = "Controls";
-const char* const kSettingsFileName = "qv4.ini";
+const char* const kSettingsFileName = kit_files::kSettings;
 
 std::string KeyValueName(int code) { return "Key" + std::to_string(code); }
 
