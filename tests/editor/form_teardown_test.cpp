@@ -79,7 +79,9 @@ class WalkingBackend : public TBackend {
   bool KeyHeld(int) const override { return false; }
 
  private:
-  static std::unique_ptr<TControlPeer> Make(TControl* c) { return std::make_unique<WalkingPeer>(c); }
+  static std::unique_ptr<TControlPeer> Make(TControl* c) {
+    return std::make_unique<WalkingPeer>(c);
+  }
 };
 
 // The editor's and the size window's order: a label, the list, buttons.
