@@ -24,7 +24,7 @@ class Tracked : public Control {
 };
 
 // What a walk of the form's controls met that it must not: a control
-// already deleted, or the peer that is being destroyed.
+// deleted already or being deleted (the one whose peer goes).
 std::vector<std::string>* g_faults = nullptr;
 
 class WalkingPeer : public virtual TControlPeer {
@@ -33,13 +33,10 @@ class WalkingPeer : public virtual TControlPeer {
   ~WalkingPeer() override {
     TForm* form = control_->Owner();
     if (!form) return;
-    for (TControl* c : form->Controls()) {
-      if (!g_alive->count(c)) {
+    // Only the address is looked up: reading the control is the fault.
+    for (TControl* c : form->Controls())
+      if (!g_alive->count(c))
         g_faults->push_back(control_->Caption() + "'s teardown met a deleted control");
-        continue;  // reading it is the fault itself
-      }
-      if (c->Peer() == this) g_faults->push_back(control_->Caption() + " met its own dying peer");
-    }
   }
   void SetText(const std::string&) override {}
   void SetBounds(const TRect&) override {}
