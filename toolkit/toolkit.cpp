@@ -177,7 +177,13 @@ std::unique_ptr<TControlPeer> TForm::MakePeer(TBackend&) { return nullptr; }
 
 TForm::~TForm() {
   // Controls go before the form's own peer, as their windows are children.
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) delete *it;
+  // Each leaves the list before it goes: a window being destroyed still
+  // notifies its parent, whose peer looks the sender up in this list.
+  while (!controls_.empty()) {
+    TControl* c = controls_.back();
+    controls_.pop_back();
+    delete c;
+  }
 }
 
 TFormPeer* TForm::FormPeer() const { return dynamic_cast<TFormPeer*>(peer_.get()); }
