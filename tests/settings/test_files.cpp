@@ -186,10 +186,10 @@ bool Chattr(const std::string& dir, const char* flag) {
   const std::string marker = dir + ".chattr";
   DeleteFileA(marker.c_str());
   // The paths go to the script as arguments, never into its text.
-  const std::string line =
-      std::string("sh -c \"chattr \\\"$1\\\" \\\"$2\\\"; echo $? >\\\"$3.tmp\\\" && "
-                  "mv \\\"$3.tmp\\\" \\\"$3\\\"\" sh ") +
-      flag + " \"" + unix_path + "\" \"" + unix_path + ".chattr\"";
+  const std::string line = std::string(
+                               "sh -c \"chattr \\\"$1\\\" \\\"$2\\\"; echo $? >\\\"$3.tmp\\\" && "
+                               "mv \\\"$3.tmp\\\" \\\"$3\\\"\" sh ") +
+                           flag + " \"" + unix_path + "\" \"" + unix_path + ".chattr\"";
   std::wstring wide_line(line.begin(), line.end());
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
