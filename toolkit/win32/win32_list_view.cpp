@@ -196,7 +196,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
           swallowChar_ = true;
           return 0;
         }
-        return DefSubclassProc(hwnd_, msg, key, lp);
+        return CallOriginal(msg, key, lp);
       }
       case WM_KEYUP:
       case WM_SYSKEYUP:
@@ -212,7 +212,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         break;
       }
       case WM_SIZE: {
-        LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
+        LRESULT r = CallOriginal(msg, wp, lp);
         // Scroll bars come and go while the list is in the middle of its
         // own work, which it does not expect to be entered again: the
         // handler runs once that work is done.
