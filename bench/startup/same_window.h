@@ -2,20 +2,73 @@
 // controls, font, styles and sizes) and nothing else: no settings files, no
 // rows, no window layer. The floor of the editor's start-up, made by the
 // program same_window.exe and, in one process, by startup_parts.
+// With rows: the same window with the program's icon and the rows the editor
+// starts with (40 keys and the prompt, painted as the editor paints them),
+// from texts the program holds: what any program that shows this window
+// pays the platform (same_window_rows.exe, and in startup_parts).
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
+
+#include <cstring>
+#include <string>
 
 struct SameWindow {
   HWND app = nullptr, form = nullptr, list = nullptr;
   HFONT font = nullptr;
 };
 
+// One cell: the name at an indent, the code (after byte 1) right-aligned 15
+// pixels from the cell's edge, grey unless the row is selected.
+inline void SameWindowCell(HDC dc, RECT r, int indent, const char* text, bool selected) {
+  const char* code = std::strchr(text, 1);
+  const int n = code ? static_cast<int>(code - text) : static_cast<int>(std::strlen(text));
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetBkMode(dc, OPAQUE);
+  ExtTextOutA(dc, r.left + indent, r.top, ETO_CLIPPED | ETO_OPAQUE, &r, text, n, nullptr);
+  if (!code) return;
+  if (!selected) SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+  SetBkMode(dc, TRANSPARENT);
+  RECT c{r.left, r.top, r.right - 15, r.bottom};
+  char buffer[64];
+  lstrcpynA(buffer, code + 1, sizeof buffer);
+  if (c.right > c.left) DrawTextExA(dc, buffer, -1, &c, DT_RIGHT, nullptr);
+}
+
+inline void SameWindowDrawRow(const DRAWITEMSTRUCT& d) {
+  char text[2][64] = {};
+  for (int column = 0; column < 2; ++column) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = text[column];
+    item.cchTextMax = sizeof text[column];
+    SendMessageA(d.hwndItem, LVM_GETITEMTEXTA, d.itemID, reinterpret_cast<LPARAM>(&item));
+  }
+  const bool selected =
+      SendMessageA(d.hwndItem, LVM_GETITEMSTATE, d.itemID, LVIS_SELECTED) & LVIS_SELECTED;
+  RECT r = d.rcItem;
+  FillRect(d.hDC, &r, GetSysColorBrush(COLOR_WINDOW));
+  const int right = r.right;
+  if (text[1][0])
+    r.right = r.left + static_cast<int>(SendMessageA(d.hwndItem, LVM_GETCOLUMNWIDTH, 0, 0));
+  r.left += 2;
+  SameWindowCell(d.hDC, r, 4, text[0], selected);
+  if (!text[1][0]) return;
+  r.left = r.right;
+  r.right = right;
+  SameWindowCell(d.hDC, r, 6, text[1], selected);
+}
+
 inline LRESULT CALLBACK SameWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
+  }
+  if (msg == WM_DRAWITEM) {
+    SameWindowDrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    return TRUE;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -28,7 +81,8 @@ inline HWND SameWindowChild(HWND parent, const char* cls, const char* text, DWOR
   return hwnd;
 }
 
-inline SameWindow MakeSameWindow(HINSTANCE instance) {
+// withIcon: the classes carry the program's icon (MAINICON), as the editor's do.
+inline SameWindow MakeSameWindow(HINSTANCE instance, bool withIcon = false) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
 
@@ -39,14 +93,22 @@ inline SameWindow MakeSameWindow(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "Same Window Application";
+  if (withIcon) {
+    wc.hIcon =
+        static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                      GetSystemMetrics(SM_CYICON), LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  }
+  wc.lpszClassName = withIcon ? "Same Window Application With Icon" : "Same Window Application";
   RegisterClassExA(&wc);
   SameWindow made;
   made.app = CreateWindowExA(0, wc.lpszClassName, "QV4 Keys Config",
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                              nullptr, nullptr, instance, nullptr);
   wc.style = CS_DBLCLKS;
-  wc.lpszClassName = "Same Window Main Form";
+  wc.lpszClassName = withIcon ? "Same Window Main Form With Icon" : "Same Window Main Form";
   RegisterClassExA(&wc);
 
   HDC screen = GetDC(nullptr);
@@ -89,6 +151,42 @@ inline SameWindow MakeSameWindow(HINSTANCE instance) {
   SameWindowChild(made.form, "BUTTON", "Clear", WS_TABSTOP | BS_PUSHBUTTON, 0, scale(8), scale(388),
                   scale(65), scale(25), made.font);
   return made;
+}
+
+// The rows the editor starts with: its 40 keys (the letters, the digits, F1
+// to F4, each acting as the next), then the prompt, the last selected and in
+// view; the columns split for the width the vertical scroll bar leaves.
+inline void FillSameWindow(const SameWindow& made) {
+  std::string keys[40];
+  int codes[40];
+  for (int i = 0; i < 40; ++i) {
+    codes[i] = i < 26 ? 'A' + i : i < 36 ? '0' + i - 26 : VK_F1 + i - 36;
+    keys[i] =
+        (i < 36 ? std::string(1, static_cast<char>(codes[i])) : "F" + std::to_string(i - 35)) +
+        '\1' + "(" + std::to_string(codes[i]) + ")";
+  }
+  SendMessageA(made.list, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i <= 40; ++i) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = const_cast<char*>(i < 40 ? keys[i].c_str() : "<press a key>");
+    SendMessageA(made.list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    if (i == 40) break;
+    item.iSubItem = 1;
+    item.pszText = const_cast<char*>(keys[(i + 1) % 40].c_str());
+    SendMessageA(made.list, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  LVITEMA state{};
+  state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(made.list, LVM_SETITEMSTATE, 40, reinterpret_cast<LPARAM>(&state));
+  SendMessageA(made.list, WM_SETREDRAW, TRUE, 0);
+  ShowScrollBar(made.list, SB_HORZ, FALSE);
+  RECT r;
+  GetClientRect(made.list, &r);
+  SendMessageA(made.list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(r.right - r.right / 2, 0));
+  SendMessageA(made.list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(r.right / 2, 0));
+  SendMessageA(made.list, LVM_ENSUREVISIBLE, 40, FALSE);
 }
 
 inline void ShowSameWindow(const SameWindow& made) {

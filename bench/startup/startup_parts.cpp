@@ -1,6 +1,8 @@
 // The editor's start-up in one process, part by part, against the same
 // window and controls made with plain Win32 calls (same_window.h) in the
-// same run. The editor's parts are its own code, called as FormCreate calls
+// same run, and against the same window with the program's icon and the
+// editor's 41 rows made with plain Win32 calls (what the platform charges
+// for what the editor shows). The editor's parts are its own code, called as FormCreate calls
 // it: the window and controls, the title and smallest size, the captions
 // lookup, the key map read from qv4.ini, the key names of the remapped
 // keys, filling the list, and showing the window until it has painted.
@@ -88,6 +90,13 @@ LRESULT CALLBACK PassOn(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWO
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// As the window layer takes a control's messages: in place of its window
+// procedure.
+WNDPROC g_listProc;
+LRESULT CALLBACK PassOnReplaced(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return CallWindowProcW(g_listProc, hwnd, msg, wp, lp);
+}
+
 // The floor of filling the list: the same number of rows into the plain
 // list while it does not paint, texts asked for when painted, only the last
 // row selected; or each row selected as it goes in, as the editor's row
@@ -160,9 +169,14 @@ enum Quantity {
   kSameShow,
   kSameServe,
   kSamePaint,
+  kRowsMade,
+  kRowsShow,
+  kRowsServe,
+  kRowsPaint,
   kSameFill,
   kSameFillSelecting,
   kSameFillSubclassed,
+  kSameFillReplaced,
   kPieceAdd,
   kPieceTexts,
   kPieceSelect,
@@ -203,11 +217,28 @@ bool RunOnce(const std::string& folder, Series* out) {
   DestroyWindow(same.app);
   DeleteObject(same.font);
   Serve();
+
+  // The same with the icon and the rows.
+  t = Now();
+  const SameWindow rows = MakeSameWindow(instance, true);
+  FillSameWindow(rows);
+  out[kRowsMade].v.push_back(Now() - t);
+  TimeShow([&] { ShowSameWindow(rows); }, rows.form, &shown, &served, &painted);
+  out[kRowsShow].v.push_back(shown);
+  out[kRowsServe].v.push_back(served);
+  out[kRowsPaint].v.push_back(painted);
+  DestroyWindow(rows.app);
+  DeleteObject(rows.font);
+  Serve();
+
   // Others, never shown, for the plain list's fill.
-  for (const Quantity q : {kSameFill, kSameFillSelecting, kSameFillSubclassed}) {
+  for (const Quantity q : {kSameFill, kSameFillSelecting, kSameFillSubclassed, kSameFillReplaced}) {
     const SameWindow hidden = MakeSameWindow(instance);
-    // As the window layer subclasses its controls.
+    // A window layer's two ways to take a control's messages.
     if (q == kSameFillSubclassed) SetWindowSubclass(hidden.list, &PassOn, 1, 0);
+    if (q == kSameFillReplaced)
+      g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+          hidden.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PassOnReplaced)));
     out[q].v.push_back(FillPlainList(hidden.list, 41, q != kSameFill));
     DestroyWindow(hidden.app);
     DeleteObject(hidden.font);
@@ -326,10 +357,12 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-  Series same, editor, parts;
+  Series same, rows, editor, parts;
   for (int i = 0; i < runs; ++i) {
     same.v.push_back(series[kSameMade].v[i] + series[kSameShow].v[i] + series[kSameServe].v[i] +
                      series[kSamePaint].v[i]);
+    rows.v.push_back(series[kRowsMade].v[i] + series[kRowsShow].v[i] + series[kRowsServe].v[i] +
+                     series[kRowsPaint].v[i]);
     editor.v.push_back(series[kEditorMade].v[i] + series[kEditorShown].v[i]);
     double sum = 0;
     for (int q = kWindow; q <= kPaint; ++q)
@@ -344,6 +377,11 @@ int main(int argc, char** argv) {
   Row("  its events served (the first paint included)", series[kSameServe]);
   Row("  what was left painted", series[kSamePaint]);
   Row("  in all", same);
+  Row("the same with its icon and the 41 rows, painted: made and filled", series[kRowsMade]);
+  Row("  shown (ShowWindow, SetForegroundWindow, SetFocus)", series[kRowsShow]);
+  Row("  its events served (the first paint of 41 rows included)", series[kRowsServe]);
+  Row("  what was left painted", series[kRowsPaint]);
+  Row("  in all", rows);
   Row("the editor as WinMain starts it: made (FormCreate included)", series[kEditorMade]);
   Row("  shown and painted (41 rows)", series[kEditorShown]);
   Row("  in all", editor);
@@ -361,6 +399,8 @@ int main(int argc, char** argv) {
   Row("  peer: 41 rows into the plain list, hidden, the last selected", series[kSameFill]);
   Row("  peer: the same, each row selected as it goes in", series[kSameFillSelecting]);
   Row("  peer: the same, the list subclassed (SetWindowSubclass)", series[kSameFillSubclassed]);
+  Row("  peer: the same, its procedure replaced (as the window layer does)",
+      series[kSameFillReplaced]);
   Row("shown (Show: the list's first layout, ShowWindow, foreground)", series[kShow]);
   Row("its events served (the first paint of 41 rows included)", series[kServe]);
   Row("what was left painted", series[kPaint]);
@@ -369,6 +409,10 @@ int main(int argc, char** argv) {
       "ratio editor / same window, in one process: %.2f of medians, %.2f of minimums "
       "(what the editor adds beyond a process start)\n",
       editor.Med() / same.Med(), editor.Min() / same.Min());
+  std::printf(
+      "ratio editor / the same with its icon and the 41 rows, in one process: %.2f of medians, "
+      "%.2f of minimums (what the editor's own code adds)\n",
+      editor.Med() / rows.Med(), editor.Min() / rows.Min());
   std::printf("ratio window and controls / same window made: %.2f of medians (the window layer)\n",
               series[kWindow].Med() / series[kSameMade].Med());
   return 0;

@@ -262,6 +262,26 @@ TEST_F(WinEditorTest, WindowAsDesigned) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(WinEditorTest, ControlsKeepTheCharacterSetOfTheirClass) {
+  Start(kTwoRows);
+  // The window layer takes each control's messages in place of its window
+  // procedure; a window of the same class that nobody hooked says which
+  // character set the control's own procedure expects.
+  for (TControl* c : Form1->Controls()) {
+    HWND h = WindowHandle(c);
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    HWND plain = CreateWindowExA(0, cls, "", WS_CHILD, 0, 0, 10, 10, Main(), nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(plain, nullptr) << cls;
+    EXPECT_EQ(IsWindowUnicode(h), IsWindowUnicode(plain)) << cls;
+    DestroyWindow(plain);
+  }
+  // And the list still answers its own messages through it.
+  EXPECT_EQ(RowCount(), 3);
+  ExpectSelectionOnWorkingRow();
+}
+
 TEST_F(WinEditorTest, ColumnsShareTheListWidthAfterEveryResize) {
   Start(kTwoRows);
   RECT frame{0, 0, 0, 0};

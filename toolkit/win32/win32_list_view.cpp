@@ -83,6 +83,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     return r.right - r.left;
   }
   void HideHorzScrollBar() override {
+    hidesHorzBar_ = true;
     if (hwnd_) ShowScrollBar(hwnd_, SB_HORZ, FALSE);
   }
 
@@ -113,6 +114,11 @@ class Win32ListView : public Win32Control, public TListViewPeer {
     if (!building_) return;
     building_ = false;
     SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    // Redrawing again, the list gives itself the scroll bars its rows need;
+    // with a vertical one, the columns split for the width without it show a
+    // horizontal one too. A program that hides that bar on every split would
+    // take it away on the next: taken away now, the split runs once.
+    if (hidesHorzBar_) ShowScrollBar(hwnd_, SB_HORZ, FALSE);
     // The handler's own changes may take a scroll bar away again: settle
     // the split here, while a repeat run costs nothing visible, rather than
     // once the window shows.
@@ -196,7 +202,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
           swallowChar_ = true;
           return 0;
         }
-        return DefSubclassProc(hwnd_, msg, key, lp);
+        return CallOriginal(msg, key, lp);
       }
       case WM_KEYUP:
       case WM_SYSKEYUP:
@@ -212,7 +218,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         break;
       }
       case WM_SIZE: {
-        LRESULT r = DefSubclassProc(hwnd_, msg, wp, lp);
+        LRESULT r = CallOriginal(msg, wp, lp);
         // Scroll bars come and go while the list is in the middle of its
         // own work, which it does not expect to be entered again: the
         // handler runs once that work is done.
@@ -250,6 +256,7 @@ class Win32ListView : public Win32Control, public TListViewPeer {
   SIZE size_{-1, -1};
   bool resizePending_ = false;
   bool building_ = false;
+  bool hidesHorzBar_ = false;  // the program has hidden the horizontal bar
   int visibleRow_ = -1;
   bool visiblePartialOK_ = false;
   std::bitset<256> taken_;

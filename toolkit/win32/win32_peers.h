@@ -83,12 +83,7 @@ class Win32Control : public virtual TControlPeer {
         r.Left, r.Top, r.Width(), r.Height(), parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32_peers::Instance(), nullptr);
     if (!hwnd) throw std::runtime_error("Cannot create a control window");
-    if (!SetWindowSubclass(hwnd, &Win32Control::SubclassProc, 1,
-                           reinterpret_cast<DWORD_PTR>(this))) {
-      DestroyWindow(hwnd);
-      throw std::runtime_error("Cannot subclass a control window");
-    }
-    hwnd_ = hwnd;
+    Hook(hwnd);
     SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     Created();
   }
@@ -113,14 +108,21 @@ class Win32Control : public virtual TControlPeer {
     }
     if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) swallowChar_ = false;
     if ((msg == WM_CHAR || msg == WM_SYSCHAR) && swallowChar_) return 0;
-    return DefSubclassProc(hwnd_, msg, wp, lp);
+    return CallOriginal(msg, wp, lp);
+  }
+
+  // The control's own handling of a message; none once the window is gone.
+  LRESULT CallOriginal(UINT msg, WPARAM wp, LPARAM lp) const {
+    return hook_ ? Forward(*hook_, hwnd_, msg, wp, lp) : 0;
   }
 
   // Tab without Ctrl or Alt moves the focus.
   static bool TabNavigates() { return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0; }
 
+  // From here on the window's messages go straight to the control.
   void Unhook() {
-    if (hwnd_) RemoveWindowSubclass(hwnd_, &Win32Control::SubclassProc, 1);
+    if (hook_) hook_->peer = nullptr;
+    hook_ = nullptr;
     hwnd_ = nullptr;
   }
 
@@ -130,15 +132,51 @@ class Win32Control : public virtual TControlPeer {
   bool swallowChar_ = false;  // the char of a key-down that was taken
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                       DWORD_PTR ref) {
-    auto* self = reinterpret_cast<Win32Control*>(ref);
-    if (msg == WM_NCDESTROY) {
-      self->Unhook();
-      return DefSubclassProc(hwnd, msg, wp, lp);
-    }
-    return self->Message(msg, wp, lp);
+  // The peer takes the control's messages in place of its window procedure,
+  // which it then calls. Not SetWindowSubclass: that looks its chain up in a
+  // window property for every message, and under Wine each lookup is a call
+  // to the server, which made the controls' every message, the rows' insertion
+  // and the first show and paint several times dearer than the control's own
+  // work. The hook outlives the peer until the window is gone, so a window
+  // destroyed after its peer still reaches its own procedure.
+  struct WindowHook {
+    WNDPROC original;
+    bool unicode;
+    Win32Control* peer;
+  };
+
+  // The window keeps its character set: its procedure is replaced by one
+  // of the same kind.
+  void Hook(HWND hwnd) {
+    const bool unicode = IsWindowUnicode(hwnd) != FALSE;
+    auto* hook = new WindowHook{nullptr, unicode, this};
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hook));
+    const auto proc = reinterpret_cast<LONG_PTR>(&Win32Control::HookProc);
+    hook->original =
+        reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(hwnd, GWLP_WNDPROC, proc)
+                                          : SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc));
+    hook_ = hook;
+    hwnd_ = hwnd;
   }
+
+  static LRESULT Forward(const WindowHook& hook, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return hook.unicode ? CallWindowProcW(hook.original, hwnd, msg, wp, lp)
+                        : CallWindowProcA(hook.original, hwnd, msg, wp, lp);
+  }
+
+  static LRESULT CALLBACK HookProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* hook = reinterpret_cast<WindowHook*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCDESTROY) {
+      if (hook->peer) hook->peer->Unhook();
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      const LRESULT r = Forward(*hook, hwnd, msg, wp, lp);
+      delete hook;
+      return r;
+    }
+    return hook->peer ? hook->peer->Message(msg, wp, lp) : Forward(*hook, hwnd, msg, wp, lp);
+  }
+
+  WindowHook* hook_ = nullptr;
 };
 
 std::unique_ptr<TControlPeer> MakeWin32Button(Win32Backend* backend, TButton* button);
