@@ -202,34 +202,31 @@ struct Series {
 };
 
 // One run of each; false when the editor's window could not be made.
-bool RunOnce(const std::string& folder, Series* out) {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-
-  // The floor: the same window and controls, plain Win32.
-  double t = Now();
-  const SameWindow same = MakeSameWindow(instance);
-  out[kSameMade].v.push_back(Now() - t);
+// Times a plain Win32 peer made, shown, served and painted, into the four
+// quantities from `made` on.
+void TimeSameWindow(HINSTANCE instance, bool withRows, int made, Series* out) {
+  const double t = Now();
+  const SameWindow same = MakeSameWindow(instance, withRows);
+  if (withRows) FillSameWindow(same);
+  out[made].v.push_back(Now() - t);
   double shown, served, painted;
   TimeShow([&] { ShowSameWindow(same); }, same.form, &shown, &served, &painted);
-  out[kSameShow].v.push_back(shown);
-  out[kSameServe].v.push_back(served);
-  out[kSamePaint].v.push_back(painted);
+  out[made + 1].v.push_back(shown);
+  out[made + 2].v.push_back(served);
+  out[made + 3].v.push_back(painted);
   DestroyWindow(same.app);
   DeleteObject(same.font);
   Serve();
+}
 
-  // The same with the icon and the rows.
-  t = Now();
-  const SameWindow rows = MakeSameWindow(instance, true);
-  FillSameWindow(rows);
-  out[kRowsMade].v.push_back(Now() - t);
-  TimeShow([&] { ShowSameWindow(rows); }, rows.form, &shown, &served, &painted);
-  out[kRowsShow].v.push_back(shown);
-  out[kRowsServe].v.push_back(served);
-  out[kRowsPaint].v.push_back(painted);
-  DestroyWindow(rows.app);
-  DeleteObject(rows.font);
-  Serve();
+bool RunOnce(const std::string& folder, Series* out) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+
+  // The floor: the same window and controls, plain Win32; then the same
+  // with the icon and the rows.
+  TimeSameWindow(instance, false, kSameMade, out);
+  TimeSameWindow(instance, true, kRowsMade, out);
+  double t, shown, served, painted;
 
   // Others, never shown, for the plain list's fill.
   for (const Quantity q : {kSameFill, kSameFillSelecting, kSameFillSubclassed, kSameFillReplaced}) {
