@@ -1,12 +1,15 @@
-# Sourced by bench/*/run (with $root set): picks the build a benchmark runs.
-# The shipped 32-bit programs under 32-bit Wine where this kernel runs 32-bit
-# code; the win64 build under wine64 otherwise. Sets flavour, b (its build
-# tree), strip, WINEPREFIX and, for 32-bit Wine, QV4_WINE; says which it is.
-if "$root/scripts/runs-32bit"; then
+# Sourced by bench/*/run (with $root set): picks the build a benchmark runs,
+# by the lane the tests take (scripts/lane.sh). The shipped 32-bit programs
+# under 32-bit Wine in the native lane; the win64 build under wine64 in the
+# qemu lane (also when QV4_QEMU=1 forces it), since through qemu the
+# launcher cannot start a game and every time would be the emulator's. Sets
+# flavour, b (its build tree), strip and the lane's Wine environment; says
+# which it is.
+. "$root/scripts/lane.sh"
+if [ "$(qv4_lane32)" = native ]; then
   flavour=win32
   strip=i686-w64-mingw32-strip
-  export QV4_WINE=wine
-  export WINEPREFIX="$root/build/win32/wineprefix"
+  qv4_lane_env native
   cmake --preset win32 >/dev/null
   # A prefix that is booted once and kept, on its own display.
   "$root/scripts/wine32-prefix" "$WINEPREFIX"
@@ -14,10 +17,9 @@ if "$root/scripts/runs-32bit"; then
 else
   flavour=win64
   strip=x86_64-w64-mingw32-strip
-  unset QV4_WINE
-  export WINEPREFIX="$root/build/win64/wineprefix"
+  qv4_lane_env win64
   cmake --preset win64 >/dev/null
-  why=$("$root/scripts/runs-32bit" -v || true)
-  echo "runs: the win64 build under wine64, not the shipped 32-bit programs (${why#runs-32bit: })"
+  why=$(qv4_lane32 -v 2>&1 >/dev/null)
+  echo "runs: the win64 build under wine64, not the shipped 32-bit programs (${why#lane: })"
 fi
 b=build/$flavour

@@ -53,15 +53,16 @@ else()
   target_link_libraries(qv4_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
-# What every test under Wine gets: a throwaway prefix in the build tree.
-set(QV4_WINE_ENV "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
-if(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_LANE STREQUAL qemu)
-  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-qemu;QV4_WINE=qemu")
-elseif(QV4_FLAVOUR STREQUAL win32)
-  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;QV4_WINE=wine")
+# What every test under Wine gets: its lane (scripts/lane.sh turns it into
+# the Wine set-up) and a throwaway prefix in this build tree.
+if(QV4_FLAVOUR STREQUAL win32)
+  set(QV4_WINE_ENV "QV4_LANE=${QV4_WIN32_LANE}")
 else()
-  list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+  set(QV4_WINE_ENV "QV4_LANE=win64")
 endif()
+list(APPEND QV4_WINE_ENV "QV4_BUILD_TREE=${CMAKE_BINARY_DIR}")
+# A test's own script runs in the lane's environment through this.
+set(QV4_LANE_RUN ${CMAKE_SOURCE_DIR}/scripts/lane.sh run)
 set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 
 # qv4_add_test(NAME SOURCES src... [LIBS lib...] [LABELS l...] [NO_MAIN]

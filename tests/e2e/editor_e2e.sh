@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real QV4Controls.exe under wine64 in Xvfb, driven as a player drives
-# it: keys with xdotool, mouse clicks on the buttons, then the files.
+# The real QV4Controls.exe under Wine in Xvfb, driven as a player drives
+# it: keys with xdotool, mouse clicks on the buttons, then the files. Run in
+# a lane's environment (scripts/lane.sh run).
 # Usage: editor_e2e.sh QV4Controls.exe [screenshot.png]
 set -uo pipefail
 exe=$(realpath "$1")
@@ -9,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 wine_run="$here/../../scripts/wine-run"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$0" "$@"
 fi
 
 # QV4_E2E_PATIENCE=N waits N times as long for windows to open and close
@@ -158,6 +159,6 @@ if start "$d"; then
   ended || stop
 fi
 
-/usr/lib/wine/wineserver -k 2>/dev/null || true
+"$QV4_WINESERVER" -k 2>/dev/null || true
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

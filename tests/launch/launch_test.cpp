@@ -57,8 +57,8 @@ std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
 // comes before the game's start, and the rest is checked where 32-bit code
 // runs natively and in the win64 build.
 bool GameStartsPatched() {
-  const char* wine = std::getenv("QV4_WINE");
-  return !wine || std::string(wine) != "qemu";
+  const char* lane = std::getenv("QV4_LANE");
+  return !lane || std::string(lane) != "qemu";
 }
 
 // The names the stand-ins run under; none may be left after a refusal.

@@ -26,15 +26,13 @@ import time
 import unittest
 
 LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = map(os.path.abspath, sys.argv[1:6])
-# The shipped 32-bit programs under 32-bit Wine (QV4_WINE=wine, as the win32
-# flavour's tests get it), else the win64 build under wine64.
-WIN32 = os.environ.get("QV4_WINE") == "wine"
-if WIN32:
-    WINE = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
-else:
-    WINE = ("/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64")
-            else shutil.which("wine64"))
-WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
+# Run in a lane's environment (scripts/lane.sh run): the shipped 32-bit
+# programs under 32-bit Wine in the native lane, else the win64 build under
+# wine64; the lane names the Wine loader and its server.
+WIN32 = os.environ.get("QV4_LANE") == "native"
+WINE = os.environ["QV4_WINE_LOADER"]
+WINESERVER = os.environ["QV4_WINESERVER"]
+SCREEN = os.environ["QV4_SCREEN"]
 
 
 def windows_path(path):
@@ -65,8 +63,7 @@ def press(window, key):
 class SteamOnLinux(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        os.environ.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                          QV4_WINE=WINE, WINEARCH="win32" if WIN32 else "win64")
+        os.environ.update(WINEPREFIX=PREFIX)
         if not os.path.exists(os.path.join(PREFIX, "system.reg")):
             subprocess.run([WINE, "wineboot", "-i"], capture_output=True)
         subprocess.run([WINESERVER, "-w"])
@@ -186,6 +183,6 @@ class SteamOnLinux(unittest.TestCase):
 
 if __name__ == "__main__":
     if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable,
                                *sys.argv])
     unittest.main(argv=[sys.argv[0]], verbosity=2)
