@@ -1,8 +1,10 @@
-# Adds every subfolder of the current one that has a CMakeLists.txt.
+# Adds every subfolder of the current one that has a CMakeLists.txt, but
+# those named (added already).
 function(qv4_add_subfolders)
   file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir ${entries})
-    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+    get_filename_component(name ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT name IN_LIST ARGN)
       add_subdirectory(${dir})
     endif()
   endforeach()

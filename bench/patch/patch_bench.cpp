@@ -1,6 +1,6 @@
 // Added cost of the patched window procedure per mouse message, against the
 // one GetClientRect per message that scaling by the live client size cannot
-// avoid. A stand-in game (tests/patch/game_image.h) loads the library; then,
+// avoid. A stand-in game (tests/support/game_image.h) loads the library; then,
 // on a real window and in one run, interleaved:
 //   direct   mouse messages called straight into the game's procedure
 //   patched  the same messages through the procedure the library installed
