@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "../launcher/pe_image.h"
 #include "launcher_run.h"
+#include "pe_image.h"
 
 namespace fs = std::filesystem;
 
