@@ -7,7 +7,7 @@ set -uo pipefail
 exe=$(realpath "$1")
 shot=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-wine_run="$here/../../scripts/wine-run"
+wine_run="$here/../../../scripts/wine-run"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$0" "$@"
