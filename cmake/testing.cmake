@@ -53,8 +53,9 @@ else()
   target_link_libraries(qv4_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
-# What every test under Wine gets: a throwaway prefix in the build tree.
-set(QV4_WINE_ENV "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+# What every test under Wine gets: a throwaway prefix in the build tree, and
+# Wine's heap checks, which fill freed blocks for tests/heap_check.cpp.
+set(QV4_WINE_ENV "WINEDEBUG=-all,warn+heap;WINEDLLOVERRIDES=mscoree,mshtml=")
 if(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_LANE STREQUAL qemu)
   list(APPEND QV4_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-qemu;QV4_WINE=qemu")
 elseif(QV4_FLAVOUR STREQUAL win32)
@@ -72,6 +73,9 @@ set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 function(qv4_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "QEMU_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(WIN32)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/heap_check.cpp)
+  endif()
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE qv4_gtest ${T_LIBS})
   else()
