@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,12 +31,18 @@ std::vector<HANDLE> DamagedHeaps() {
 
 class HeapCheck : public testing::EmptyTestEventListener {
   // End events reach the listeners last added first: this failure is the
-  // test's own, and printed with it.
+  // test's own, and printed with it. A heap stays damaged: only the test
+  // that damaged it fails.
   void OnTestEnd(const testing::TestInfo&) override {
-    const std::vector<HANDLE> damaged = DamagedHeaps();
-    EXPECT_TRUE(damaged.empty()) << damaged.size()
-                                 << " heap(s) damaged: written into freed memory, or past a block";
+    size_t fresh = 0;
+    for (HANDLE heap : DamagedHeaps())
+      if (std::find(reported_.begin(), reported_.end(), heap) == reported_.end()) {
+        reported_.push_back(heap);
+        ++fresh;
+      }
+    EXPECT_EQ(fresh, 0u) << "heap(s) damaged: written into freed memory, or past a block";
   }
+  std::vector<HANDLE> reported_;
 };
 
 [[maybe_unused]] const bool kRegistered = [] {

@@ -434,10 +434,12 @@ LinuxRun StartFromLinux(const fs::path& root, const std::string& launcher, const
   return run;
 }
 
-// The launcher's own path as long as a path buffer holds (MAX_PATH less its
-// closing zero), as long as the buffer, one longer, and far longer (a
-// folder of over 400 characters), started with the game's path: it finds
-// the game, and the library beside itself.
+// The launcher's own path as long as the first buffer it is read into holds
+// (MAX_PATH and the closing zero), one longer (Windows cuts it to the
+// buffer less one, Wine to the buffer), six longer (either cut reaches the
+// stem of its name: it would take itself for the game's stand-in) and far
+// longer (a folder of over 400 characters), started with the game's path:
+// it finds the game, and the library beside itself.
 TEST_F(Launch, ALauncherWhosePathReachesOrPassesMaxPathFindsTheGameAndLibrary) {
   const fs::path games = root_ / "game";
   Copy(kGame, games / "qv4game.exe");
@@ -445,7 +447,7 @@ TEST_F(Launch, ALauncherWhosePathReachesOrPassesMaxPathFindsTheGameAndLibrary) {
   const fs::path base = root_ / "kits";
   const size_t fixed = (base / "QV4Launcher.exe").wstring().size() + 1;  // and a separator
   for (size_t length :
-       {size_t{MAX_PATH - 1}, size_t{MAX_PATH}, size_t{MAX_PATH + 1}, size_t{423}}) {
+       {size_t{MAX_PATH}, size_t{MAX_PATH + 1}, size_t{MAX_PATH + 6}, size_t{423}}) {
     SCOPED_TRACE(length);
     ASSERT_GT(length, fixed + 1);
     // Folder names of at most 200 characters each, to make up the length.
