@@ -56,13 +56,14 @@ else()
 endif()
 
 # What every test under Wine gets: its lane (scripts/lane.sh turns it into
-# the Wine set-up) and a throwaway prefix in this build tree.
+# the Wine set-up), a throwaway prefix in this build tree, and Wine's heap
+# checks, which fill freed blocks for the heap check after each test.
 if(QV4_FLAVOUR STREQUAL win32)
   set(QV4_WINE_ENV "QV4_LANE=${QV4_WIN32_LANE}")
 else()
   set(QV4_WINE_ENV "QV4_LANE=win64")
 endif()
-list(APPEND QV4_WINE_ENV "QV4_BUILD_TREE=${CMAKE_BINARY_DIR}")
+list(APPEND QV4_WINE_ENV "QV4_BUILD_TREE=${CMAKE_BINARY_DIR}" "WINEDEBUG=-all,warn+heap")
 # A test's own script runs in the lane's environment through this.
 set(QV4_LANE_RUN ${CMAKE_SOURCE_DIR}/scripts/lane.sh run)
 set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
@@ -75,6 +76,9 @@ set(QV4_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 function(qv4_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "QEMU_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE qv4_test_heap_check)
+  endif()
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE qv4_gtest ${T_LIBS})
   else()

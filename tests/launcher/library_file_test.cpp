@@ -45,6 +45,8 @@ TEST(LibraryFile, TellsADllTheGameCanLoadFromEveryOtherFile) {
   arm.machine = 0xAA64;
   PeImage program = Library();
   program.characteristics &= static_cast<uint16_t>(~0x2000);
+  std::string far_header = library;
+  PeImage::Put32(&far_header, 0x3C, 0x7FFFFFF0);
   struct Case {
     const char* name;
     std::string file;
@@ -58,6 +60,9 @@ TEST(LibraryFile, TellsADllTheGameCanLoadFromEveryOtherFile) {
       {"a text", "This is not a library\r\n", LibraryCheck::NotProgramFile},
       {"empty", "", LibraryCheck::NotProgramFile},
       {"MZ and a text", "MZ but nothing more", LibraryCheck::CutShort},
+      // Whole, but its header offset (text) points far past any header.
+      {"MZ and a longer text", "MZ" + std::string(200, 'x'), LibraryCheck::NotProgramFile},
+      {"its header offset past any header", far_header, LibraryCheck::NotProgramFile},
       {"cut in its headers", library.substr(0, 0x100), LibraryCheck::CutShort},
       {"cut in its section table", library.substr(0, 0x80 + 24 + 224 + 50), LibraryCheck::CutShort},
       {"cut in its first section's data", library.substr(0, 0x400 + 0x1000),

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,7 +96,8 @@ class WinEditorTest : public testing::Test {
     ResetEditorState();
   }
 
-  void Start(const std::string& ini = "") {
+  // `before_show` runs once the form and its rows exist.
+  void Start(const std::string& ini = "", const std::function<void()>& before_show = {}) {
     ResetEditorState();
     if (!ini.empty()) WriteBytes(dir.File("qv4.ini"), ini);
     AppPath = dir.Path() + "\\";
@@ -103,6 +105,7 @@ class WinEditorTest : public testing::Test {
     app = std::make_unique<TApplication>();
     app->Initialize();
     app->CreateForm(Form1);
+    if (before_show) before_show();
     backend->Show(Form1);
     Pump();
   }
@@ -346,7 +349,17 @@ std::string PlayerMap(size_t count) {
 }
 
 TEST_F(WinEditorTest, ColumnsFollowTheVerticalScrollBarWithFortyKeysAndAfterClear) {
-  Start(PlayerMap(40));
+  // The split before the first show runs once: the horizontal bar the list
+  // shows as it first redraws is gone before the columns are split.
+  int splits = 0;
+  Start(PlayerMap(40), [&splits] {
+    TNotifyEvent split = Form1->ListView1->OnResize;
+    Form1->ListView1->OnResize = [&splits, split](TObject* sender) {
+      ++splits;
+      split(sender);
+    };
+  });
+  EXPECT_EQ(splits, 1) << "the columns' splits as the window first shows";
   ASSERT_EQ(RowCount(), 41);
   auto check = [&](bool vertical) {
     const LONG style = GetWindowLongA(List(), GWL_STYLE);
@@ -774,6 +787,12 @@ TEST_F(WinEditorTest, EveryWayOfClosingEndsTheLoopAndOnlyOkSaves) {
     // Run serves what is left and returns once the window has closed.
     backend->Run(Form1);
     EXPECT_FALSE(IsWindow(Main()));
+    // The windows are gone, the peers not yet: none keeps its window, nor
+    // anything freed with it (the heap check after the test sees writes).
+    for (const TControl* c :
+         std::initializer_list<const TControl*>{Form1, Form1->ListView1, Form1->Button1,
+                                                Form1->Button2, Form1->Button3, Form1->Label1})
+      EXPECT_EQ(WindowHandle(c), nullptr) << c->Caption();
     if (way == kOkClick)
       EXPECT_NE(ReadBytes(dir.File("qv4.ini")).find("Key90=89"), std::string::npos);
     else EXPECT_EQ(ReadBytes(dir.File("qv4.ini")), before);

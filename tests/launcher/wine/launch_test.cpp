@@ -348,6 +348,129 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   ExpectPatched(ReadRecord(record_), 1280, 960, folder / "qv4_patch.dll");
 }
 
+// A file's Unix path, from Wine.
+std::string UnixPath(const fs::path& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!to_unix) return "";
+  char* unix_path = to_unix(path.wstring().c_str());
+  if (!unix_path) return "";
+  std::string text = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+// What a Linux-side start ended with: its exit code (-1: none within the
+// limit) and whether its size window showed.
+struct LinuxRun {
+  int exit_code = -1;
+  bool size_window_shown = false;
+  std::wstring standard_error;
+};
+
+// Starts `launcher` (by its Unix path) from Linux, `wine <launcher> <game>`,
+// as a shell, Lutris or Heroic starts it: the one way a program whose path
+// is MAX_PATH long or longer starts at all, since Wine's CreateProcess
+// refuses it. Closes its size window with Esc and answers a box. Then
+// removes `remove` from the Linux side: Wine's own calls cannot reach into
+// such a folder.
+LinuxRun StartFromLinux(const fs::path& root, const std::string& launcher, const std::wstring& game,
+                        const fs::path& remove) {
+  LinuxRun run;
+  const fs::path code = root / "linux exit code.txt", error = root / "linux stderr.txt";
+  fs::remove(code);
+  auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+  auto variable = [&](const wchar_t* name) {
+    wchar_t value[32768] = {};
+    return GetEnvironmentVariableW(name, value, 32768) ? ToUtf8(value) : std::string();
+  };
+  std::string script = "export PATH=/usr/bin:/bin\n";
+  for (const wchar_t* name :
+       {L"WINEPREFIX", L"QV4_LANE", L"QV4_BUILD_TREE", L"DISPLAY", L"XAUTHORITY", L"WINEDEBUG",
+        L"WINEDLLOVERRIDES", L"QV4_GAME_RECORD", L"QV4_GAME_EXIT"})
+    if (const std::string value = variable(name); !value.empty())
+      script += "export " + ToUtf8(name) + "=" + quoted(value) + "\n";
+  script += quoted(QV4_WINE_RUN) + " " + quoted(launcher) + " " + quoted(ToUtf8(game)) + " 2>" +
+            quoted(UnixPath(error)) + "\ncode=$?\nrm -rf " + quoted(UnixPath(remove)) +
+            "\necho $code >" + quoted(UnixPath(code)) + ".part && mv " + quoted(UnixPath(code)) +
+            ".part " + quoted(UnixPath(code)) + "\n";
+  const fs::path script_file = root / "start from linux.sh";
+  std::ofstream(script_file, std::ios::binary) << script;
+  std::wstring line = L"/bin/sh \"" + FromUtf8(UnixPath(script_file)) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  // Wine runs a Unix program without waiting for it: its end is the file.
+  if (!CreateProcessW(L"/bin/sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    ADD_FAILURE() << "step: start /bin/sh: error " << GetLastError();
+    return run;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  const auto deadline = Deadline(kRunLimit);
+  const std::wstring name = fs::path(FromUtf8(launcher)).filename().wstring();
+  while (!fs::exists(code) && std::chrono::steady_clock::now() < deadline) {
+    Sleep(100);
+    // The launcher's windows, by its process: other tests' may show too.
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+      if (Lower(entry.szExeFile) != Lower(name)) continue;
+      if (HWND size = WindowOf(entry.th32ProcessID, L"QV4 Launcher Size Form"); size) {
+        if (!run.size_window_shown) Sleep(300);  // until it serves its events
+        run.size_window_shown = true;
+        PressIn(size, {VK_ESCAPE});
+      }
+      if (HWND box = WindowOf(entry.th32ProcessID, L"#32770"); box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    CloseHandle(snapshot);
+  }
+  EXPECT_TRUE(fs::exists(code)) << "step: the launcher started from Linux did not end";
+  if (fs::exists(code)) run.exit_code = std::stoi(FileBytes(code));
+  run.standard_error = FromUtf8(FileBytes(error));
+  return run;
+}
+
+// The launcher's own path as long as the first buffer it is read into holds
+// (MAX_PATH and the closing zero), one longer (Windows cuts it to the
+// buffer less one, Wine to the buffer), six longer (either cut reaches the
+// stem of its name: it would take itself for the game's stand-in) and far
+// longer (a folder of over 400 characters), started with the game's path:
+// it finds the game, and the library beside itself.
+TEST_F(Launch, ALauncherWhosePathReachesOrPassesMaxPathFindsTheGameAndLibrary) {
+  const fs::path games = root_ / "game";
+  Copy(kGame, games / "qv4game.exe");
+  const std::string settings = PlayerSettings("");
+  const fs::path base = root_ / "kits";
+  const size_t fixed = (base / "QV4Launcher.exe").wstring().size() + 1;  // and a separator
+  for (size_t length :
+       {size_t{MAX_PATH}, size_t{MAX_PATH + 1}, size_t{MAX_PATH + 6}, size_t{423}}) {
+    SCOPED_TRACE(length);
+    ASSERT_GT(length, fixed + 1);
+    // Folder names of at most 200 characters each, to make up the length.
+    fs::path kit = base;
+    for (size_t left = length - fixed; left;) {
+      const size_t part = left > 200 ? 200 : left;
+      kit /= std::wstring(part - (left > part ? 1 : 0), L'k');
+      left -= part;
+    }
+    const fs::path launcher = Kit(kit);
+    ASSERT_EQ(launcher.wstring().size(), length);
+    Write(games / "qv4.ini", settings);
+    // No size set yet: the window that asks for it shows only once the game
+    // and the library are found. Esc ends it and writes nothing.
+    const LinuxRun run =
+        StartFromLinux(root_, UnixPath(launcher), (games / "qv4game.exe").wstring(), base);
+    EXPECT_TRUE(run.size_window_shown) << ToUtf8(run.standard_error);
+    EXPECT_EQ(run.exit_code, 111);
+    EXPECT_EQ(FileBytes(games / "qv4.ini"), settings);
+  }
+}
+
 // A DLL of the other bitness than this flavour's games: what a 64-bit
 // qv4_patch.dll is to the 32-bit launcher.
 std::string OtherBitnessDll() {

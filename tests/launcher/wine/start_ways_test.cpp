@@ -305,32 +305,55 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
   const fs::path folder = GameFolder("");
   const fs::path stand_in = InTheGamesPlace(folder);
   std::ofstream(folder / "qv4lang.ini", std::ios::binary) << Translation();
-  std::map<std::wstring, std::wstring> shown;
-  LauncherRun run = Start(L"\"" + stand_in.wstring() + L"\"", folder, 0, [&](HWND w) {
-    shown[L"title"] = WindowText(w);
-    for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (!WindowText(child).empty()) shown[WindowText(child)] = WindowText(child);
-    PostMessageW(w, WM_CLOSE, 0, 0);
-  });
-  EXPECT_EQ(run.exit_code, 111u);
-  EXPECT_EQ(shown[L"title"], L"~QV4 Launcher");
-  for (const wchar_t* text : {L"~Size of the game's window:", L"~Start", L"~Cancel"})
-    EXPECT_EQ(shown.count(text), 1u) << std::string(text, text + lstrlenW(text));
+  // Steam on Windows: the launcher in a folder of its own, the game's path
+  // on its line. The texts are the game folder's, never the launcher's.
+  const fs::path kit = root_ / "QV4 kit";
+  fs::create_directories(kit);
+  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
+  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  struct Way {
+    const char* name;
+    std::wstring line;
+    fs::path library;
+  };
+  const Way ways[] = {
+      {"in the game's place", L"\"" + stand_in.wstring() + L"\"", folder / "qv4_patch.dll"},
+      {"Steam on Windows",
+       L"\"" + (kit / "QV4Launcher.exe").wstring() + L"\" \"" +
+           (folder / "QV4-original.exe").wstring() + L"\"",
+       kit / "qv4_patch.dll"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::map<std::wstring, std::wstring> shown;
+    LauncherRun run = Start(way.line, folder, 0, [&](HWND w) {
+      shown[L"title"] = WindowText(w);
+      for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (!WindowText(child).empty()) shown[WindowText(child)] = WindowText(child);
+      PostMessageW(w, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(run.exit_code, 111u);
+    EXPECT_EQ(shown[L"title"], L"~QV4 Launcher");
+    for (const wchar_t* text : {L"~Size of the game's window:", L"~Start", L"~Cancel"})
+      EXPECT_EQ(shown.count(text), 1u) << std::string(text, text + lstrlenW(text));
 
-  // A refusal: the library missing beside the launcher.
-  fs::remove(folder / "qv4_patch.dll");
-  run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
-  EXPECT_EQ(run.exit_code, 106u);
-  EXPECT_EQ(run.box_title, L"~QV4 Launcher");
-  EXPECT_EQ(run.box_text, L"~The window-size patch " + (folder / "qv4_patch.dll").wstring() +
-                              L" is missing. Put qv4_patch.dll beside QV4Launcher.exe; the "
-                              L"launcher loads no other copy. ~The game can still be started "
-                              L"directly, without the window-size patch.");
-  EXPECT_NE(run.standard_error.find(L"~QV4 Launcher: ~The window-size patch"), std::wstring::npos);
+    // A refusal: the library missing beside the launcher.
+    fs::remove(way.library);
+    run = Start(way.line, root_);
+    EXPECT_EQ(run.exit_code, 106u);
+    EXPECT_EQ(run.box_title, L"~QV4 Launcher");
+    EXPECT_EQ(run.box_text, L"~The window-size patch " + way.library.wstring() +
+                                L" is missing. Put qv4_patch.dll beside QV4Launcher.exe; the "
+                                L"launcher loads no other copy. ~The game can still be started "
+                                L"directly, without the window-size patch.");
+    EXPECT_NE(run.standard_error.find(L"~QV4 Launcher: ~The window-size patch"),
+              std::wstring::npos);
+  }
+  EXPECT_FALSE(fs::exists(kit / "qv4lang.ini")) << "a template beside the launcher";
 
   // Without a language file, the first refusal writes the template, every key.
   fs::remove(folder / "qv4lang.ini");
-  run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
+  const LauncherRun run = Start(L"\"" + stand_in.wstring() + L"\"", root_);
   EXPECT_EQ(run.exit_code, 106u);
   const std::string written = FileBytes(folder / "qv4lang.ini");
   for (const TextEntry& text : kLauncherTexts)
