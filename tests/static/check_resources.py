@@ -2,7 +2,9 @@
 """Resource checks of the kit's programs: the version resource, the icon
 MAINICON and the application manifest.
 
-Usage: check_resources.py EXE [--description TEXT] [--windres TOOL]
+Usage: check_resources.py FILE --version X.Y.Z [--description TEXT] [--dll]
+                          [--windres TOOL]
+--dll: a library, which has a version resource only.
 
 windres copies the program's resources into a .res file, whose plain
 layout this script reads. Prints one line per check; exits 1 when any fails.
@@ -82,6 +84,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("exe")
     p.add_argument("--description", default="QV4 Controls")
+    p.add_argument("--version", required=True, help="the project's version, X.Y.Z")
+    p.add_argument("--dll", action="store_true")
     p.add_argument("--windres", action="append")
     a = p.parse_args()
 
@@ -117,17 +121,26 @@ def main():
         signature, _, ms, ls = struct.unpack_from("<IIII", fixed) if len(fixed) >= 16 else (0, 0, 0, 0)
         check(key == "VS_VERSION_INFO" and signature == 0xFEEF04BD, "version resource readable")
         numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-        check(numbers == (1, 1, 0, 0), "file version 1,1,0,0", f"found {numbers}")
+        wanted = tuple(int(n) for n in a.version.split(".")) + (0,)
+        check(numbers == wanted, f"file version {wanted}", f"found {numbers}")
+        check(strings.get("ProductName") == "QV4 kit", 'ProductName "QV4 kit"',
+              f"found {strings.get('ProductName')!r}")
+        if not a.dll:
+            # Without a requested execution level Windows guesses an installer
+            # from these words and asks for elevation.
+            names = [os.path.basename(a.exe)] + list(strings.values())
+            words = [w for w in ("setup", "install", "update", "patch")
+                     if any(w in n.lower() for n in names)]
+            check(not words, "no installer words in its names", f"found {words}")
         check(strings.get("FileDescription") == a.description,
               f'FileDescription "{a.description}"', f"found {strings.get('FileDescription')!r}")
-        # Without a requested execution level Windows guesses an installer from
-        # these words and asks for elevation.
-        names = [os.path.basename(a.exe)] + list(strings.values())
-        words = [w for w in ("setup", "install", "update", "patch")
-                 if any(w in n.lower() for n in names)]
-        check(not words, "no installer words in its names", f"found {words}")
-        check(strings.get("FileVersion") == "1.1.0.0", 'FileVersion "1.1.0.0"',
-              f"found {strings.get('FileVersion')!r}")
+        text = a.version + ".0"
+        for field in ("FileVersion", "ProductVersion"):
+            check(strings.get(field) == text, f'{field} "{text}"', f"found {strings.get(field)!r}")
+    if a.dll:
+        # Windows guesses installers among programs only; a library has its
+        # version alone.
+        return 1 if failures else 0
 
     # Icon: the group MAINICON, each of its images present, small and large.
     group = found.get((RT_GROUP_ICON, "MAINICON"))
