@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "file_io_platform.h"
+#include "paths.h"
 #include "text_encoding.h"
 
 namespace file_io {
@@ -42,22 +43,8 @@ std::wstring Wide(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/");
-  if (cut == std::wstring::npos) {
-    size_t colon = path.find(L':');
-    return colon == std::wstring::npos ? L"." : path.substr(0, colon + 1);
-  }
-  return path.substr(0, cut + 1);
-}
-
-std::wstring BaseOf(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 // Whether `name` is `base` followed by a temporary file's suffix.
-bool IsTempName(const std::wstring& base, const std::wstring& name) {
+bool IsTempName(std::wstring_view base, const std::wstring& name) {
   if (name.size() < base.size() || name.compare(0, base.size(), base) != 0) return false;
   std::string rest;
   for (wchar_t c : name.substr(base.size())) rest.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -111,19 +98,23 @@ Target Inspect(Open& open) {
 
 // A live save keeps its file open without delete sharing, so its file stays.
 void Sweep(Open& open) {
-  std::wstring folder = FolderOf(open.path), base = BaseOf(open.path);
+  const std::wstring folder = paths::FolderOf(open.path);
+  const std::wstring_view base = paths::NameOf(open.path);
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((folder + base + L".qv4save-*.tmp").c_str(), &found);
+  HANDLE find = FindFirstFileW(
+      paths::Joined(folder, std::wstring(base) + text_encoding::Utf8ToWide(TempSuffixPattern()))
+          .c_str(),
+      &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if (IsTempName(base, found.cFileName) && Step(Op::RemoveDebris))
-      DeleteFileW((folder + found.cFileName).c_str());
+      DeleteFileW(paths::Joined(folder, found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
 Created CreateTemp(Open& open, const std::string& suffix) {
-  std::wstring temp = FolderOf(open.path) + BaseOf(open.path);
+  std::wstring temp = open.path;
   temp.append(suffix.begin(), suffix.end());
   // No sharing: a sweep by another save cannot delete it while we write.
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,

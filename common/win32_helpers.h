@@ -1,7 +1,7 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
-// a path into a buffer, the folder of a path, the system's text of an
-// error. Wide text to UTF-8 and back is text_encoding's (WideToUtf8).
+// a path into a buffer, the system's text of an error. Wide text to UTF-8
+// and back is text_encoding's (WideToUtf8), the parts of a path paths'.
 #pragma once
 
 #include <windows.h>
@@ -56,13 +56,6 @@ inline std::wstring ProgramPath() {
 inline std::wstring EnvironmentVariable(const wchar_t* name) {
   return PathFromCall(
       [name](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(name, buffer, size); });
-}
-
-// The folder `path` lies in, without a separator at its end; "." for a
-// bare name.
-inline std::wstring FolderOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
 }
 
 // The system's text for a Windows error, without its closing full stop;

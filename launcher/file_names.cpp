@@ -1,7 +1,7 @@
 #include "file_names.h"
 
 #include "kit_files.h"
-#include "text_encoding.h"
+#include "paths.h"
 
 namespace {
 
@@ -49,6 +49,6 @@ bool IsKitProgram(std::wstring_view name) {
          (UnderOwnName(name) || EqualIgnoringCase(name, kit_files::kEditor));
 }
 
-std::string SettingsFileIn(std::wstring_view folder) {
-  return text_encoding::WideToUtf8(folder) + "\\" + kit_files::kSettings;
+std::string SettingsFileIn(std::string_view folder) {
+  return paths::Joined(folder, kit_files::kSettings);
 }

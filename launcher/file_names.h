@@ -23,6 +23,5 @@ bool UnderOwnName(std::wstring_view file_name);
 // that ends in ".exe" and is the launcher's own or the editor's.
 bool IsKitProgram(std::wstring_view name);
 
-// The settings file in the folder `folder` (no separator at its end), in
-// file_io's form: UTF-8.
-std::string SettingsFileIn(std::wstring_view folder);
+// The settings file in `folder` (UTF-8, as file_io's paths are).
+std::string SettingsFileIn(std::string_view folder);

@@ -85,8 +85,8 @@ extern const char* const kLauncherSection;  // "QV4Launcher"
 class LauncherTexts {
  public:
   // From now on the texts come from qv4.ini and qv4lang.ini in `folder`
-  // (UTF-8, with its separator, as TextLookup takes it), read when the first text
-  // is asked for. Before, and for a folder of "", the English texts.
+  // (UTF-8, as TextLookup takes it), read when the first text is asked
+  // for. Before, and for a folder of "", the English texts.
   void Use(std::string folder);
   // The text as the file holds it (8-bit, the system's code page).
   const std::string& Get(Txt id);

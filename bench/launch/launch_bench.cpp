@@ -23,6 +23,8 @@
 #include "bench_timing.h"
 #include "file_names.h"
 #include "patch_steps.h"
+#include "paths.h"
+#include "text_encoding.h"
 #include "win32_helpers.h"
 #include "window_settings.h"
 
@@ -94,7 +96,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
                           Steps* steps) {
   DeleteFileW(g_stamp.c_str());
   PROCESS_INFORMATION pi = {};
-  const std::wstring folder = win32::FolderOf(game);
+  const std::wstring folder = paths::FolderOf(game);
 
   const double t0 = Now();
   if (!CreateSuspended(game, L"\"" + game + L"\"", folder, &pi)) {
@@ -116,7 +118,8 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const double t2 = Now();
 
   // What the library read, and the six rows.
-  const window_settings::Size size = window_settings::Read(SettingsFileIn(folder).c_str());
+  const window_settings::Size size =
+      window_settings::Read(SettingsFileIn(text_encoding::WideToUtf8(folder)).c_str());
   const bool rows_ok = ok && CheckRows(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();
 

@@ -22,6 +22,8 @@
 #include "bench_timing.h"
 #include "key_map.h"
 #include "key_text.h"
+#include "kit_files.h"
+#include "paths.h"
 #include "same_window.h"
 #include "settings_file.h"
 #include "win32/win32_backend.h"
@@ -73,8 +75,8 @@ volatile size_t g_sink;
 // The reading half of the captions lookup: the eight texts looked up in
 // qv4.ini, then qv4lang.ini, as LoadCaptions looks them up, none set.
 void ReadCaptions(const std::string& folder) {
-  SettingsFile lang(folder + "qv4lang.ini");
-  SettingsFile ini(folder + kSettingsFileName);
+  SettingsFile lang(paths::Joined(folder, kit_files::kLanguage));
+  SettingsFile ini(paths::Joined(folder, kit_files::kSettings));
   size_t bytes = 0;
   for (const char* key : {"Title", "AppTitle", "PressKey", "ButtonOk", "ButtonCancel", "LabelNote",
                           "OldKey", "NewKey"})

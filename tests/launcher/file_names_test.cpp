@@ -21,9 +21,9 @@ TEST(FileNames, OneRuleOfCaseForTheLettersAToZOnly) {
   EXPECT_FALSE(EndsWithIgnoringCase(L"xe", ".exe"));
 }
 
-TEST(FileNames, TheSettingsFileInAFolderIsAUtf8Path) {
-  EXPECT_EQ(SettingsFileIn(L"C:\\Games\\QV4"), "C:\\Games\\QV4\\qv4.ini");
-  EXPECT_EQ(SettingsFileIn(L"D:\\QV4 \u2605"), "D:\\QV4 \xE2\x98\x85\\qv4.ini");
+TEST(FileNames, TheSettingsFileInAFolder) {
+  EXPECT_EQ(SettingsFileIn("C:\\Games\\QV4"), "C:\\Games\\QV4\\qv4.ini");
+  EXPECT_EQ(SettingsFileIn("D:\\"), "D:\\qv4.ini");
 }
 
 }  // namespace
