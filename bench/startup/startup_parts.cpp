@@ -282,9 +282,7 @@ bool RunOnce(const std::string& folder, Series* out) {
     if (!WindowHandle(form)) return false;
 
     t = Now();
-    Application->SetTitle("QV4 Keys Config");
-    form->SetMinWindowSize(form->Scale(223) + (form->WindowWidth() - form->ClientWidth()),
-                           form->Scale(85) + (form->WindowHeight() - form->ClientHeight()));
+    form->SetTitleAndSmallestSize();
     out[kTitle].v.push_back(Now() - t);
 
     t = Now();
