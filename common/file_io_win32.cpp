@@ -1,4 +1,4 @@
-// file_io on Win32: UTF-8 names widened (the "\\?\" form beyond MAX_PATH), handles
+// file_io on Win32: UTF-8 names widened by text_encoding (the "\\?\" form beyond MAX_PATH), handles
 // shared so that a live save's temporary file cannot be swept, and a rename
 // that is on the disk when it returns.
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include "file_io_platform.h"
 #include "paths.h"
 #include "text_encoding.h"
+#include "win32_helpers.h"
 
 namespace file_io {
 
@@ -30,15 +31,12 @@ namespace {
 // Beyond MAX_PATH only the "\\?\" form of a full path gets through; the
 // temporary file's name is longer than the file's, so that counts too.
 std::wstring Wide(const std::string& path) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &w[0], n);
+  const std::wstring w = text_encoding::Utf8ToWide(path);
   if (w.size() + 32 < MAX_PATH || w.rfind(L"\\\\?\\", 0) == 0) return w;
-  DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return w;
-  std::wstring full(need, L'\0');
-  DWORD got = GetFullPathNameW(w.c_str(), need, &full[0], nullptr);
-  full.resize(got);
+  const std::wstring full = win32::PathFromCall([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(w.c_str(), size, buffer, nullptr);
+  });
+  if (full.empty()) return w;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

@@ -80,7 +80,8 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
   std::vector<Candidate> candidates;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(
-      Joined(folder, L"*" + WidenAscii(kit_files::kProgramExtension)).c_str(), &found);
+      Joined(folder, L"*" + text_encoding::Utf8ToWide(kit_files::kProgramExtension)).c_str(),
+      &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
@@ -157,7 +158,7 @@ std::wstring MissingDll(const std::wstring& game) {
     const std::vector<std::string> names = ImportedDlls(ReaderOf(file.h));
     for (const std::string& narrow : names) {
       if (IsApiSet(narrow)) continue;
-      const std::wstring name = WidenCodePage(narrow);
+      const std::wstring name = text_encoding::CodePageToWide(narrow);
       bool known = false;
       for (const std::wstring& done : seen) known |= EqualIgnoringCase(done, name);
       if (known) continue;
@@ -216,7 +217,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
-  const std::wstring library = Joined(kit_folder, WidenAscii(kit_files::kLibrary));
+  const std::wstring library = Joined(kit_folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
   if (std::optional<Outcome> refused = CheckTheLibrary(library)) return refused;
 
   const std::wstring folder = FolderOf(game);

@@ -187,7 +187,7 @@ std::basic_string<Char> Fill(const std::string& text, Placeholders<Char> values)
   out.reserve(text.size());
   std::basic_string<Char> whole;
   if constexpr (sizeof(Char) == 1) whole = text;
-  else whole = WidenCodePage(text);
+  else whole = text_encoding::CodePageToWide(text);
   for (size_t at = 0; at < whole.size();) {
     const size_t open = whole.find(Char('{'), at);
     if (open == whole.npos) {
@@ -218,9 +218,3 @@ std::wstring Say(Txt id, Placeholders<wchar_t> values) {
 std::string SayNarrow(Txt id, Placeholders<char> values) {
   return Fill<char>(Texts().Get(id), values);
 }
-
-std::wstring WidenCodePage(const std::string& text) {
-  return text_encoding::Utf8ToWide(text_encoding::CodePageToUtf8(text));
-}
-
-std::wstring WidenAscii(const char* text) { return Widened<wchar_t>(text); }

@@ -111,8 +111,3 @@ using Placeholders = std::initializer_list<std::pair<const char*, std::basic_str
 // searched for placeholders itself).
 std::wstring Say(Txt id, Placeholders<wchar_t> values = {});
 std::string SayNarrow(Txt id, Placeholders<char> values = {});
-
-// An 8-bit text of the system's code page, widened.
-std::wstring WidenCodePage(const std::string& text);
-// An ASCII text (the kit's names), widened.
-std::wstring WidenAscii(const char* text);
