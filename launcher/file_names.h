@@ -1,17 +1,10 @@
-// Names of files as the launcher compares them, and what a name says: its
-// own name, the kit's programs. One rule of case for all of them: the
-// letters A to Z match their lower case, every other character only
-// itself (the names compared against are ASCII).
+// What a file's name says to the launcher: its own name, the kit's
+// programs, compared by the kit's one rule of case (ascii_case.h); and the
+// settings file's path in a folder.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::string_view prefix);
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
-bool EndsWithIgnoringCase(std::wstring_view text, std::string_view suffix);
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b);
-bool EqualIgnoringCase(std::wstring_view a, std::string_view b);
 
 // Whether the launcher runs under its own name: its file's name, without
 // ".exe", begins with that of the kit's launcher ("QV4Launcher"), in any

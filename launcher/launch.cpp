@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "ascii_case.h"
 #include "command_line.h"
 #include "file_names.h"
 #include "game_build.h"
@@ -87,8 +88,8 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
       const std::wstring name = found.cFileName;
       // The pattern also matches short names: keep what really ends in .exe.
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          !EndsWithIgnoringCase(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
-          EqualIgnoringCase(name, self))
+          !ascii_case::EndsWith(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
+          ascii_case::Equal(name, self))
         continue;
       Candidate candidate{name, {}};
       DWORD error = 0;
@@ -160,7 +161,7 @@ std::wstring MissingDll(const std::wstring& game) {
       if (IsApiSet(narrow)) continue;
       const std::wstring name = text_encoding::CodePageToWide(narrow);
       bool known = false;
-      for (const std::wstring& done : seen) known |= EqualIgnoringCase(done, name);
+      for (const std::wstring& done : seen) known |= ascii_case::Equal(done, name);
       if (known) continue;
       seen.push_back(name);
       if (FileThere(Joined(folder, name))) {
