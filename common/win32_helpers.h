@@ -1,6 +1,7 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
-// a path into a buffer, the system's text of an error. Wide text to UTF-8
+// a path into a buffer, a routine looked up by name, the system's text of an
+// error. Wide text to UTF-8
 // and back is text_encoding's (WideToUtf8), the parts of a path paths'.
 #pragma once
 
@@ -44,6 +45,15 @@ std::wstring PathFromCall(Call call) {
     if (size >= kLongestText) return std::wstring();
     text.resize(n + 1 > size * 2 ? n + 1 : size * 2);
   }
+}
+
+// The routine `name` of `module`, as the type its caller declares (a routine
+// that a system may lack, or that no header names); null when the module or
+// the routine is not there.
+template <class Routine>
+Routine RoutineOf(HMODULE module, const char* name) {
+  if (!module) return nullptr;
+  return reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 // The full path of the running program.

@@ -45,8 +45,7 @@ WindowSize WorkAreaForTheGame() {
   UINT dpi = 0, ignored = 0;
   using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-    if (auto get = reinterpret_cast<DpiForMonitor>(
-            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))))
+    if (auto get = win32::RoutineOf<DpiForMonitor>(shcore, "GetDpiForMonitor"))
       if (get(monitor, 0 /* MDT_EFFECTIVE_DPI */, &dpi, &ignored) != S_OK) dpi = 0;
   if (!dpi) {
     HDC screen = GetDC(nullptr);

@@ -79,8 +79,7 @@ struct Steps {
 // Runs `routine` on a thread of the suspended game and waits for it; its
 // result, 0 when it did not run.
 DWORD RunInGame(HANDLE process, const char* routine, void* argument) {
-  auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), routine)));
+  auto start = win32::RoutineOf<LPTHREAD_START_ROUTINE>(GetModuleHandleW(L"kernel32.dll"), routine);
   DWORD result = 0;
   if (HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, argument, 0, nullptr)) {
     if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &result))
