@@ -95,8 +95,10 @@ void ShareTheFileIn(const std::wstring& folder) {
   const std::string settings = SettingsFileIn(text_encoding::WideToUtf8(folder));
   WindowSize chosen{};
   {
-    HeadlessSizeForm window(SizeFormInputs{{1920, 1080}, window_settings::Read(settings.c_str()),
-                                           settings, file_io::ShownPath(settings)});
+    HeadlessSizeForm window(SizeFormInputs{{1920, 1080},
+                                           window_settings::Read(settings.c_str()),
+                                           settings,
+                                           file_io::ShownPath(settings)});
     window.backend.PressKey(kVkDown);
     window.backend.PressKey(kVkReturn);
     ASSERT_TRUE(window.form->Started());
