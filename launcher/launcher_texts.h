@@ -75,10 +75,11 @@ enum class Txt : int {
 };
 
 struct TextEntry {
+  Txt id;
   const char* key;
   const char* english;
 };
-// Indexed by Txt.
+// Indexed by Txt: each row names its own, which the build checks.
 extern const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)];
 extern const char* const kLauncherSection;  // "QV4Launcher"
 
