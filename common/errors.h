@@ -3,7 +3,8 @@
 #include <exception>
 #include <string>
 
-// The editor's errors: a message, shown by the application's error box.
+// The programs' errors (the editor's, the launcher's, the window layer's): a
+// message, shown by the application's error box.
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "file_io_platform.h"
+#include "paths.h"
 
 namespace file_io {
 
@@ -200,9 +201,10 @@ bool IsTempSuffix(std::string_view rest) {
   return true;
 }
 
+std::string TempSuffixPattern() { return std::string(kTempMark) + "*" + kTempEnd; }
+
 bool IsTempOf(std::string_view path, std::string_view name) {
-  size_t cut = path.find_last_of("\\/");
-  std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  const std::string_view base = paths::NameOf(path);
   return name.substr(0, base.size()) == base &&
          IsTempSuffix(name.substr(std::min(base.size(), name.size())));
 }

@@ -22,6 +22,8 @@ bool Step(seam::Op op);
 size_t Chunk(size_t left);
 // Whether `rest` is what follows a file's name in one of its temporary files.
 bool IsTempSuffix(std::string_view rest);
+// That suffix with "*" for its varying part, as a folder search takes it.
+std::string TempSuffixPattern();
 
 // ---- the platform's
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "file_io_platform.h"
+#include "paths.h"
 
 namespace file_io {
 
@@ -30,17 +31,6 @@ void Destroy(Open* open) { delete open; }
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  if (cut == std::string::npos) return ".";
-  return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-std::string BaseOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // A file without write access stands for the read-only attribute.
 bool Replaceable(const std::string& path, const struct stat& st) {
   return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
@@ -50,7 +40,7 @@ bool Replaceable(const std::string& path, const struct stat& st) {
 // a sweep by another save never takes a live file for a dead one.
 int CreateLocked(const std::string& temp) {
 #ifdef O_TMPFILE
-  int unnamed = open(FolderOf(temp).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int unnamed = open(paths::FolderOf(temp).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) {
     flock(unnamed, LOCK_EX);
     std::string self = "/proc/self/fd/" + std::to_string(unnamed);
@@ -112,12 +102,12 @@ Target Inspect(Open& open) {
 
 // A live save holds a lock on its file, so its file stays.
 void Sweep(Open& open) {
-  std::string folder = FolderOf(open.path);
+  std::string folder = paths::FolderOf(open.path);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     if (!IsTempOf(open.path, entry->d_name)) continue;
-    std::string temp = folder + "/" + entry->d_name;
+    const std::string temp = paths::Joined(folder, entry->d_name);
     int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && Step(Op::RemoveDebris)) unlink(temp.c_str());
@@ -127,7 +117,7 @@ void Sweep(Open& open) {
 }
 
 Created CreateTemp(Open& open, const std::string& suffix) {
-  const std::string temp = FolderOf(open.path) + "/" + BaseOf(open.path) + suffix;
+  const std::string temp = open.path + suffix;
   const int fd = CreateLocked(temp);
   if (fd >= 0) {
     open.fd = fd;
@@ -191,7 +181,7 @@ bool RenameOver(Open& open) {
   // The rename itself reaches the disk with the folder. The file is the new
   // one already: a folder that cannot be flushed does not undo that.
   if (Step(Op::FlushFolder)) {
-    int dir = ::open(FolderOf(open.path).c_str(), O_RDONLY | O_CLOEXEC);
+    int dir = ::open(paths::FolderOf(open.path).c_str(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       close(dir);

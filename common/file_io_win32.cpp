@@ -1,4 +1,4 @@
-// file_io on Win32: UTF-8 names widened (the "\\?\" form beyond MAX_PATH), handles
+// file_io on Win32: UTF-8 names widened by text_encoding (the "\\?\" form beyond MAX_PATH), handles
 // shared so that a live save's temporary file cannot be swept, and a rename
 // that is on the disk when it returns.
 #include <windows.h>
@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "file_io_platform.h"
+#include "paths.h"
 #include "text_encoding.h"
+#include "win32_helpers.h"
 
 namespace file_io {
 
@@ -29,35 +31,18 @@ namespace {
 // Beyond MAX_PATH only the "\\?\" form of a full path gets through; the
 // temporary file's name is longer than the file's, so that counts too.
 std::wstring Wide(const std::string& path) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &w[0], n);
+  const std::wstring w = text_encoding::Utf8ToWide(path);
   if (w.size() + 32 < MAX_PATH || w.rfind(L"\\\\?\\", 0) == 0) return w;
-  DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return w;
-  std::wstring full(need, L'\0');
-  DWORD got = GetFullPathNameW(w.c_str(), need, &full[0], nullptr);
-  full.resize(got);
+  const std::wstring full = win32::PathFromCall([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(w.c_str(), size, buffer, nullptr);
+  });
+  if (full.empty()) return w;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/");
-  if (cut == std::wstring::npos) {
-    size_t colon = path.find(L':');
-    return colon == std::wstring::npos ? L"." : path.substr(0, colon + 1);
-  }
-  return path.substr(0, cut + 1);
-}
-
-std::wstring BaseOf(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 // Whether `name` is `base` followed by a temporary file's suffix.
-bool IsTempName(const std::wstring& base, const std::wstring& name) {
+bool IsTempName(std::wstring_view base, const std::wstring& name) {
   if (name.size() < base.size() || name.compare(0, base.size(), base) != 0) return false;
   std::string rest;
   for (wchar_t c : name.substr(base.size())) rest.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -111,19 +96,23 @@ Target Inspect(Open& open) {
 
 // A live save keeps its file open without delete sharing, so its file stays.
 void Sweep(Open& open) {
-  std::wstring folder = FolderOf(open.path), base = BaseOf(open.path);
+  const std::wstring folder = paths::FolderOf(open.path);
+  const std::wstring_view base = paths::NameOf(open.path);
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((folder + base + L".qv4save-*.tmp").c_str(), &found);
+  HANDLE find = FindFirstFileW(
+      paths::Joined(folder, std::wstring(base) + text_encoding::Utf8ToWide(TempSuffixPattern()))
+          .c_str(),
+      &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if (IsTempName(base, found.cFileName) && Step(Op::RemoveDebris))
-      DeleteFileW((folder + found.cFileName).c_str());
+      DeleteFileW(paths::Joined(folder, found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
 Created CreateTemp(Open& open, const std::string& suffix) {
-  std::wstring temp = FolderOf(open.path) + BaseOf(open.path);
+  std::wstring temp = open.path;
   temp.append(suffix.begin(), suffix.end());
   // No sharing: a sweep by another save cannot delete it while we write.
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,

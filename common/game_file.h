@@ -12,9 +12,9 @@ namespace game_build {
 // The game is a 32-bit x86 program. The 64-bit test flavour builds the same
 // code for its own machine, so that its stand-in games count.
 #if defined(_WIN64)
-constexpr uint16_t kMachine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+constexpr uint16_t kMachine = pe::kMachineAmd64;
 #else
-constexpr uint16_t kMachine = 0x014C;  // IMAGE_FILE_MACHINE_I386
+constexpr uint16_t kMachine = pe::kMachineI386;
 #endif
 
 // What a program file is, checked in this order.

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "ascii_case.h"
+
 namespace ini {
 namespace {
 
@@ -41,14 +43,8 @@ size_t Find(View<C> s, C c, size_t from = 0) {
 size_t Find(View<char> s, char c, size_t from = 0) { return s.find(c, from); }
 
 template <class C>
-char32_t Lower(C c) {
-  char32_t u = static_cast<std::make_unsigned_t<C>>(c);
-  return (u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u;
-}
-
-template <class C>
 int HexDigit(C c) {
-  char32_t u = Lower(c);
+  char32_t u = ascii_case::Lower(c);
   if (u >= '0' && u <= '9') return static_cast<int>(u - '0');
   if (u >= 'a' && u <= 'f') return static_cast<int>(u - 'a' + 10);
   return -1;
@@ -105,10 +101,7 @@ BasicLine<C> LineAtOf(View<C> text, size_t pos, Breaks* breaks) {
 
 template <class C>
 bool NamesEqualOf(View<C> a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+  return ascii_case::Same(a, b);
 }
 
 template <class C>

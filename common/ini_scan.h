@@ -1,12 +1,13 @@
-// Allocation-free reading of INI text, shared by the editor's SettingsFile
-// and the patch library (which must not allocate while the loader runs).
+// Allocation-free reading of INI text, shared by SettingsFile (which every
+// program's settings and texts go through) and the patch library (which must
+// not allocate while the loader runs).
 //
 // The rules follow the Windows private-profile functions, because the game
 // reads the same files through them: section and key names match without
-// regard to case, blanks around names and values are ignored, the first
-// section of a name and the first key of a name in it win, and lines that
-// are neither "[section]" nor "key=value" are ignored. A line ends at LF,
-// CR LF or a lone CR.
+// regard to case (by the kit's one rule, ascii_case.h), blanks around names
+// and values are ignored, the first section of a name and the first key of a
+// name in it win, and lines that are neither "[section]" nor "key=value" are
+// ignored. A line ends at LF, CR LF or a lone CR.
 //
 // Every routine comes for 8-bit text (char) and for UTF-16 text (char16_t),
 // the two forms a settings file takes; names asked for are always 8-bit.

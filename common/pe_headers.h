@@ -16,6 +16,9 @@ constexpr uint16_t kMaxSections = 96;
 
 // File header characteristics.
 constexpr uint16_t kExecutableImage = 0x0002, kDll = 0x2000;
+// The machines a file header names (IMAGE_FILE_MACHINE_*).
+constexpr uint16_t kMachineI386 = 0x014C, kMachineAmd64 = 0x8664, kMachineArm = 0x01C4,
+                   kMachineArm64 = 0xAA64;
 
 struct Section {
   uint32_t address;  // in the image

@@ -2,6 +2,10 @@
 // private-profile functions read it (see ini_scan.h), so that the game can
 // read back what the editor writes.
 //
+// Use this to read or write a settings file in a program; settings_read.h
+// where nothing may allocate, settings_text.h only for text already in
+// memory.
+//
 // The file is read once, at the first operation, and indexed (see
 // settings_text.h). A write changes only the line it concerns; every other
 // byte stays as it was, in the file's own encoding. Changes are gathered in

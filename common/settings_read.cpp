@@ -1,6 +1,9 @@
 #include "settings_read.h"
 
+#include <iterator>
+
 #include "ini_scan.h"
+#include "text_encoding.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +21,7 @@ bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, voi
   // Widened on the stack: the library reads in the loader, without a heap.
   // A longer path could not be opened without the "\\?\" form anyway.
   wchar_t wide[1024];
-  if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 1024)) return false;
+  if (!text_encoding::Utf8ToWide(path, wide, std::size(wide))) return false;
   HANDLE file =
       CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

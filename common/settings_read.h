@@ -1,6 +1,8 @@
 // Reads numbers from a settings file without allocating: the file is
 // mapped, scanned in place and unmapped. For code that runs inside the
 // loader (the patch library), where the heap and exceptions are off limits.
+// Use it there, and for a number read once (window_settings); SettingsFile
+// for anything that writes.
 #pragma once
 
 #include <cstdint>

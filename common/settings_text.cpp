@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "ascii_case.h"
 #include "text_encoding.h"
 
 namespace {
 
 std::string Lowered(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = static_cast<char>(ascii_case::Lower(c));
   return out;
 }
 

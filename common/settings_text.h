@@ -1,7 +1,8 @@
 // The text of one settings file in memory: scanned once into an index of
 // its sections (and, on first use, of the keys of a section), changed
 // through that index, and put back together in one pass. Every byte that no
-// change concerns comes out as it went in.
+// change concerns comes out as it went in. SettingsFile's in-memory half:
+// use it alone only for text that is not a file (the fuzzer).
 #pragma once
 
 #include <cstdint>

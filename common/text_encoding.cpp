@@ -27,47 +27,10 @@ void PutUtf8(char32_t c, std::string* out) {
   }
 }
 
-// The next code point of UTF-8 text; a byte that starts no valid sequence
-// stands for itself (as Latin-1), so that nothing is lost.
-char32_t NextUtf8(std::string_view s, size_t* i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(*i);
-  int extra = b < 0x80 ? 0 : b < 0xC2 ? -1 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF5 ? 3 : -1;
-  if (extra <= 0 || *i + static_cast<size_t>(extra) >= s.size()) {
-    ++*i;
-    return b;
-  }
-  char32_t c = b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char t = byte(*i + k);
-    if ((t & 0xC0) != 0x80) {
-      ++*i;
-      return b;
-    }
-    c = (c << 6) | (t & 0x3F);
-  }
-  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMin[extra] || c > 0x10FFFF) {
-    ++*i;
-    return b;
-  }
-  *i += static_cast<size_t>(extra) + 1;
-  return c;
-}
-
 std::u16string Utf8ToUnits(std::string_view text) {
   std::u16string units;
   units.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char32_t c = NextUtf8(text, &i);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
+  ForEachUnit<char16_t>(text, [&](char16_t unit) { units.push_back(unit); });
   return units;
 }
 
@@ -123,15 +86,12 @@ std::string WideToUtf8(std::wstring_view text) {
 
 std::wstring Utf8ToWide(std::string_view text) {
   std::wstring wide;
-  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
-    const std::u16string units = Utf8ToUnits(text);
-    wide.assign(units.begin(), units.end());
-  } else {
-    wide.reserve(text.size());
-    for (size_t i = 0; i < text.size();) wide.push_back(static_cast<wchar_t>(NextUtf8(text, &i)));
-  }
+  wide.reserve(text.size());
+  ForEachUnit<wchar_t>(text, [&](wchar_t unit) { wide.push_back(unit); });
   return wide;
 }
+
+std::wstring CodePageToWide(std::string_view text) { return Utf8ToWide(CodePageToUtf8(text)); }
 
 #ifdef _WIN32
 

@@ -1,11 +1,12 @@
 #include "text_lookup.h"
 
 #include "kit_files.h"
+#include "paths.h"
 
 TextLookup::TextLookup(const std::string& folder, std::string section)
     : section_(std::move(section)),
-      lang_(folder + kit_files::kLanguage),
-      ini_(folder + kit_files::kSettings) {}
+      lang_(paths::Joined(folder, kit_files::kLanguage)),
+      ini_(paths::Joined(folder, kit_files::kSettings)) {}
 
 bool TextLookup::Find(const char* key, std::string* value) {
   for (SettingsFile* file : {&ini_, &lang_}) {

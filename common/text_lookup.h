@@ -12,9 +12,8 @@
 
 class TextLookup {
  public:
-  // `folder` is put in front of the file names as it is: a folder and its
-  // separator ("C:\\Games\\QV4\\", ".\\"), UTF-8 as file paths are.
-  // Nothing is read yet.
+  // The files in `folder` (paths::Joined: a separator at its end or not),
+  // UTF-8 as file paths are. Nothing is read yet.
   TextLookup(const std::string& folder, std::string section);
 
   // Whether qv4.ini or qv4lang.ini holds `key` (qv4.ini first); its value

@@ -1,7 +1,8 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
-// a path into a buffer, the folder of a path, the system's text of an
-// error. Wide text to UTF-8 and back is text_encoding's (WideToUtf8).
+// a path into a buffer, a routine looked up by name, the system's text of an
+// error. Wide text to UTF-8
+// and back is text_encoding's (WideToUtf8), the parts of a path paths'.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +47,15 @@ std::wstring PathFromCall(Call call) {
   }
 }
 
+// The routine `name` of `module`, as the type its caller declares (a routine
+// that a system may lack, or that no header names); null when the module or
+// the routine is not there.
+template <class Routine>
+Routine RoutineOf(HMODULE module, const char* name) {
+  if (!module) return nullptr;
+  return reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // The full path of the running program.
 inline std::wstring ProgramPath() {
   return PathFromCall(
@@ -56,13 +66,6 @@ inline std::wstring ProgramPath() {
 inline std::wstring EnvironmentVariable(const wchar_t* name) {
   return PathFromCall(
       [name](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(name, buffer, size); });
-}
-
-// The folder `path` lies in, without a separator at its end; "." for a
-// bare name.
-inline std::wstring FolderOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
 }
 
 // The system's text for a Windows error, without its closing full stop;

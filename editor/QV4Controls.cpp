@@ -6,15 +6,16 @@
 
 #include "Unit1.h"
 #include "key_map.h"
+#include "paths.h"
 #include "text_encoding.h"
 #include "win32/win32_backend.h"
 #include "win32_helpers.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  // The program's folder with its separator, whole however long (a cut path
-  // would name another folder), in UTF-8 as file paths are: a folder named
-  // outside the code page is found.
-  AppPath = text_encoding::WideToUtf8(win32::FolderOf(win32::ProgramPath())) + "\\";
+  // The program's folder, whole however long (a cut path would name another
+  // folder), in UTF-8 as file paths are: a folder named outside the code
+  // page is found.
+  AppPath = text_encoding::WideToUtf8(paths::FolderOf(win32::ProgramPath()));
   int code = 0;
   {
     Win32Backend backend(kAppWindowClassName);

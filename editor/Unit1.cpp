@@ -86,11 +86,15 @@ void TForm1::CreateParams(TCreateParams& Params) {
 
 // ---------------------------------------------------------------- start-up
 
-void TForm1::FormCreate(TObject*) {
+void TForm1::SetTitleAndSmallestSize() {
   Application->SetTitle("QV4 Keys Config");
   // The design's smallest client area, turned into a smallest window.
   SetMinWindowSize(Scale(223) + (WindowWidth() - ClientWidth()),
                    Scale(85) + (WindowHeight() - ClientHeight()));
+}
+
+void TForm1::FormCreate(TObject*) {
+  SetTitleAndSmallestSize();
   // Captions that cannot be written as a template are no reason to leave
   // the player without a map to edit: show the error, then load the map.
   try {

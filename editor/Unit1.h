@@ -38,6 +38,8 @@ class TForm1 : public TForm, public KeyMapRows {
 
   TForm1();
 
+  // The first step of FormCreate (the start-up benchmark times it alone).
+  void SetTitleAndSmallestSize();
   void LoadCaptions();
   TListItem* SelectItem(TListItem* Item);
   TListItem* FillRow(TListItem* Item, uint8_t Key);

@@ -1,6 +1,7 @@
 #include "key_map.h"
 
 #include "kit_files.h"
+#include "paths.h"
 #include "settings_file.h"
 
 KeyTable<uint8_t> KeyMap;
@@ -8,12 +9,11 @@ bool KeyMapValid = false;
 std::string AppPath;
 
 const char* const kControlsSection = "Controls";
-const char* const kSettingsFileName = kit_files::kSettings;
 
 std::string KeyValueName(int code) { return "Key" + std::to_string(code); }
 
 void LoadKeyMap(KeyMapRows& rows) {
-  SettingsFile ini(AppPath + kSettingsFileName);
+  SettingsFile ini(paths::Joined(AppPath, kit_files::kSettings));
   for (int k = 1; k <= 255; ++k) {
     // Only the low 8 bits of the stored number count.
     KeyMap[k] = static_cast<uint8_t>(ini.ReadNumber(kControlsSection, KeyValueName(k), k));
@@ -24,7 +24,7 @@ void LoadKeyMap(KeyMapRows& rows) {
 }
 
 void SaveKeyMap() {
-  SettingsFile ini(AppPath + kSettingsFileName);
+  SettingsFile ini(paths::Joined(AppPath, kit_files::kSettings));
   for (int k = 1; k <= 255; ++k) {
     if (KeyMap[k] == k) ini.RemoveKey(kControlsSection, KeyValueName(k));
     else ini.WriteNumber(kControlsSection, KeyValueName(k), KeyMap[k]);

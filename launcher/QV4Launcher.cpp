@@ -15,6 +15,7 @@
 #include "win32/win32_backend.h"
 #include "win32_helpers.h"
 #include "window_size.h"
+#include "work_area.h"
 
 namespace {
 
@@ -31,32 +32,6 @@ void ToStandardError(const std::wstring& text) {
   }
   const std::string utf8 = text_encoding::WideToUtf8(line);
   WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-}
-
-// The work area of the monitor under the pointer (where the player started
-// the launcher), in the pixels of the game, which is not DPI-aware.
-WindowSize WorkAreaForTheGame() {
-  POINT at = {};
-  GetCursorPos(&at);
-  HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO info = {};
-  info.cbSize = sizeof info;
-  GetMonitorInfoW(monitor, &info);
-  UINT dpi = 0, ignored = 0;
-  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-    if (auto get = reinterpret_cast<DpiForMonitor>(
-            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))))
-      if (get(monitor, 0 /* MDT_EFFECTIVE_DPI */, &dpi, &ignored) != S_OK) dpi = 0;
-  if (!dpi) {
-    HDC screen = GetDC(nullptr);
-    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
-    ReleaseDC(nullptr, screen);
-  }
-  if (!dpi) dpi = 96;
-  const RECT& work = info.rcWork;
-  return {MulDiv(work.right - work.left, 96, static_cast<int>(dpi)),
-          MulDiv(work.bottom - work.top, 96, static_cast<int>(dpi))};
 }
 
 // Shows the size window; true when the player chose Start.

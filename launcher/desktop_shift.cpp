@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "win32_helpers.h"
+
 // Why not user32's GetAsyncKeyState: under Wine user32's start-up opens the
 // display, which cost 40 ms of each start (a program that only read Shift:
 // 90 ms from its start to its end through user32, 50 ms through the steps
@@ -31,11 +33,6 @@ using OpenStationCall = HANDLE(WINAPI*)(OBJECT_ATTRIBUTES*, ACCESS_MASK);
 using OpenDesktopCall = HANDLE(WINAPI*)(OBJECT_ATTRIBUTES*, DWORD, ACCESS_MASK);
 using JoinCall = BOOL(WINAPI*)(HANDLE);
 using KeyStateCall = SHORT(WINAPI*)(int);
-
-template <class Routine>
-Routine Find(HMODULE module, const char* name) {
-  return reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // "station\desktop" as the launcher was started with, or WinSta0\Default.
 void StartedOn(std::wstring* station, std::wstring* desktop) {
@@ -71,12 +68,12 @@ bool JoinDesktopThenReadShift() {
   HMODULE win32u = LoadLibraryExW(L"win32u.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   if (!win32u || !ntdll) return false;
-  auto open_directory = Find<OpenDirectoryCall>(ntdll, "NtOpenDirectoryObject");
-  auto open_station = Find<OpenStationCall>(win32u, "NtUserOpenWindowStation");
-  auto set_station = Find<JoinCall>(win32u, "NtUserSetProcessWindowStation");
-  auto open_desktop = Find<OpenDesktopCall>(win32u, "NtUserOpenDesktop");
-  auto set_desktop = Find<JoinCall>(win32u, "NtUserSetThreadDesktop");
-  auto key_state = Find<KeyStateCall>(win32u, "NtUserGetAsyncKeyState");
+  auto open_directory = win32::RoutineOf<OpenDirectoryCall>(ntdll, "NtOpenDirectoryObject");
+  auto open_station = win32::RoutineOf<OpenStationCall>(win32u, "NtUserOpenWindowStation");
+  auto set_station = win32::RoutineOf<JoinCall>(win32u, "NtUserSetProcessWindowStation");
+  auto open_desktop = win32::RoutineOf<OpenDesktopCall>(win32u, "NtUserOpenDesktop");
+  auto set_desktop = win32::RoutineOf<JoinCall>(win32u, "NtUserSetThreadDesktop");
+  auto key_state = win32::RoutineOf<KeyStateCall>(win32u, "NtUserGetAsyncKeyState");
   if (!open_directory || !open_station || !set_station || !open_desktop || !set_desktop ||
       !key_state)
     return false;

@@ -1,17 +1,10 @@
-// Names of files as the launcher compares them, and what a name says: its
-// own name, the kit's programs. One rule of case for all of them: the
-// letters A to Z match their lower case, every other character only
-// itself (the names compared against are ASCII).
+// What a file's name says to the launcher: its own name, the kit's
+// programs, compared by the kit's one rule of case (ascii_case.h); and the
+// settings file's path in a folder.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::string_view prefix);
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
-bool EndsWithIgnoringCase(std::wstring_view text, std::string_view suffix);
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b);
-bool EqualIgnoringCase(std::wstring_view a, std::string_view b);
 
 // Whether the launcher runs under its own name: its file's name, without
 // ".exe", begins with that of the kit's launcher ("QV4Launcher"), in any
@@ -23,6 +16,5 @@ bool UnderOwnName(std::wstring_view file_name);
 // that ends in ".exe" and is the launcher's own or the editor's.
 bool IsKitProgram(std::wstring_view name);
 
-// The settings file in the folder `folder` (no separator at its end), in
-// file_io's form: UTF-8.
-std::string SettingsFileIn(std::wstring_view folder);
+// The settings file in `folder` (UTF-8, as file_io's paths are).
+std::string SettingsFileIn(std::string_view folder);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "file_names.h"
+#include "ascii_case.h"
 
 std::vector<std::string> ImportedDlls(const pe::ReadAt& read) {
   std::vector<std::string> names;
@@ -28,5 +28,5 @@ std::vector<std::string> ImportedDlls(const pe::ReadAt& read) {
 }
 
 bool IsApiSet(const std::string& name) {
-  return StartsWithIgnoringCase(name, "api-ms-") || StartsWithIgnoringCase(name, "ext-ms-");
+  return ascii_case::StartsWith(name, "api-ms-") || ascii_case::StartsWith(name, "ext-ms-");
 }

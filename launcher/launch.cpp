@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "ascii_case.h"
 #include "command_line.h"
 #include "file_names.h"
 #include "game_build.h"
@@ -10,13 +11,16 @@
 #include "launcher_texts.h"
 #include "library_file.h"
 #include "patch_steps.h"
+#include "paths.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 #include "window_settings.h"
 
 namespace {
 
-using win32::FolderOf;
+using paths::FolderOf;
+using paths::Joined;
+using paths::NameOf;
 using win32::Handle;
 
 std::wstring FullPath(const std::wstring& path) {
@@ -36,10 +40,9 @@ bool FolderThere(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// From now on the texts come from `folder`'s qv4.ini and qv4lang.ini.
-void UseTextsOf(const std::wstring& folder) {
-  Texts().Use(text_encoding::WideToUtf8(folder) + "\\");
-}
+// From now on the texts come from `folder`'s qv4.ini and qv4lang.ini
+// (UTF-8, as file paths are).
+void UseTextsOf(const std::string& folder) { Texts().Use(folder); }
 
 // Reads an open file at any offset; the file's position is not used.
 pe::ReadAt ReaderOf(HANDLE file) {
@@ -50,11 +53,6 @@ pe::ReadAt ReaderOf(HANDLE file) {
     DWORD got = 0;
     return ReadFile(file, into, size, &got, &at) && got == size;
   };
-}
-
-std::wstring NameOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
 // Opens a file to read its headers; others may read, write and delete it
@@ -82,19 +80,20 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
               std::wstring* game, Outcome* outcome) {
   std::vector<Candidate> candidates;
   WIN32_FIND_DATAW found;
-  HANDLE search =
-      FindFirstFileW((folder + L"\\*" + WidenAscii(kit_files::kProgramExtension)).c_str(), &found);
+  HANDLE search = FindFirstFileW(
+      Joined(folder, L"*" + text_encoding::Utf8ToWide(kit_files::kProgramExtension)).c_str(),
+      &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
       // The pattern also matches short names: keep what really ends in .exe.
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          !EndsWithIgnoringCase(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
-          EqualIgnoringCase(name, self))
+          !ascii_case::EndsWith(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
+          ascii_case::Equal(name, self))
         continue;
       Candidate candidate{name, {}};
       DWORD error = 0;
-      if (!CheckProgram(folder + L"\\" + name, &candidate.facts, &error))
+      if (!CheckProgram(Joined(folder, name), &candidate.facts, &error))
         candidate.facts.check = game_build::FileCheck::Unreadable;
       candidates.push_back(candidate);
     } while (FindNextFileW(search, &found));
@@ -102,7 +101,7 @@ bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_
   }
   const int chosen = ChooseGame(folder, candidates, outcome, in_its_place);
   if (chosen < 0) return false;
-  *game = folder + L"\\" + candidates[chosen].name;
+  *game = Joined(folder, candidates[chosen].name);
   return true;
 }
 
@@ -160,17 +159,17 @@ std::wstring MissingDll(const std::wstring& game) {
     const std::vector<std::string> names = ImportedDlls(ReaderOf(file.h));
     for (const std::string& narrow : names) {
       if (IsApiSet(narrow)) continue;
-      const std::wstring name = WidenCodePage(narrow);
+      const std::wstring name = text_encoding::CodePageToWide(narrow);
       bool known = false;
-      for (const std::wstring& done : seen) known |= EqualIgnoringCase(done, name);
+      for (const std::wstring& done : seen) known |= ascii_case::Equal(done, name);
       if (known) continue;
       seen.push_back(name);
-      if (FileThere(folder + L"\\" + name)) {
-        files.push_back(folder + L"\\" + name);
+      if (FileThere(Joined(folder, name))) {
+        files.push_back(Joined(folder, name));
         continue;
       }
-      if ((!system.empty() && FileThere(system + L"\\" + name)) ||
-          (!windows.empty() && FileThere(windows + L"\\" + name)) ||
+      if ((!system.empty() && FileThere(Joined(system, name))) ||
+          (!windows.empty() && FileThere(Joined(windows, name))) ||
           (!path.empty() && SearchPathW(path.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr)))
         continue;
       return name;
@@ -184,6 +183,7 @@ std::wstring MissingDll(const std::wstring& game) {
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start) {
   const std::wstring self = win32::ProgramPath();
   const std::wstring kit_folder = FolderOf(self);
+  const std::string kit_folder_utf8 = text_encoding::WideToUtf8(kit_folder);
   // Under another program's name it stands in the game's place: the game's
   // arguments are all its own, and the game is the build beside it.
   const bool in_its_place = !UnderOwnName(NameOf(self));
@@ -193,14 +193,17 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   // The texts of a refusal come from the folder it concerns (the game's,
   // else the launcher's), named before a message is made; read only then.
   std::wstring game;
+  std::string game_folder_utf8 = kit_folder_utf8;
   Outcome outcome{};
   if (command.game.empty()) {
-    UseTextsOf(kit_folder);
-    if (!FindGame(kit_folder, NameOf(self), in_its_place, &game, &outcome)) return outcome;
+    UseTextsOf(kit_folder_utf8);
+    if (!FindGame(kit_folder, std::wstring(NameOf(self)), in_its_place, &game, &outcome))
+      return outcome;
   } else {
     // Relative to the current folder, where the player or Steam started us.
     game = FullPath(command.game);
-    UseTextsOf(FolderThere(FolderOf(game)) ? FolderOf(game) : kit_folder);
+    game_folder_utf8 = text_encoding::WideToUtf8(FolderOf(game));
+    UseTextsOf(FolderThere(FolderOf(game)) ? game_folder_utf8 : kit_folder_utf8);
   }
 
   game_build::FileFacts facts;
@@ -215,11 +218,11 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
-  const std::wstring library = kit_folder + L"\\" + WidenAscii(kit_files::kLibrary);
+  const std::wstring library = Joined(kit_folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
   if (std::optional<Outcome> refused = CheckTheLibrary(library)) return refused;
 
   const std::wstring folder = FolderOf(game);
-  *start = {game, folder, command.rest, library, SettingsFileIn(folder)};
+  *start = {game, folder, command.rest, library, SettingsFileIn(game_folder_utf8)};
   return std::nullopt;
 }
 

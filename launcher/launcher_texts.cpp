@@ -11,94 +11,127 @@
 
 const char* const kLauncherSection = "QV4Launcher";
 
-// clang-format off
-const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
-  {"Title", "QV4 Launcher"},
-  {"SizeLabel", "Size of the game's window:"},
-  {"SizeColumn", "Width x height"},
-  {"SizeRow", "{width} x {height}"},
-  {"SizeLargest", "{size}  (largest that fits)"},
-  {"SizeSetNow", "{size}  (set now)"},
-  {"ButtonStart", "Start"},
-  {"ButtonCancel", "Cancel"},
-  {"UnableToWrite", "Unable to write to {path}"},
-  {"NoGame", "There is no game in {folder} that {library_file} fits. {found} Put "
-             "{launcher_file} and {library_file} into the game's folder, or give the launcher "
-             "the path of the game's program."},
-  {"NoGameInItsPlace", "There is no game in {folder} that {library_file} fits. {found} In the "
-                       "game's place, the launcher starts the game's own program, renamed, "
-                       "beside it (for example QV4-original.exe): get the game's program back "
-                       "(on Steam: verify the integrity of the game's files), rename it, then "
-                       "copy {launcher_file} under the game's name again."},
-  {"FoundNothing", "It holds no other program."},
-  {"FoundPrograms", "Programs looked at: {list}."},
-  {"FoundProgram", "{program} ({what})"},
-  {"SeveralGames", "There are several builds of the game in {folder}: {list}. Start the launcher "
-                   "with the name of the one to play, for example: {launcher_file} {example}"},
-  {"SeveralGamesInItsPlace", "There are several builds of the game in {folder}: {list}. In the "
-                             "game's place, the launcher starts the one build beside it: keep "
-                             "one and move the others out of the folder."},
-  {"GameMissing", "The game's program {path} does not exist. Give the launcher the path of the "
-                  "game's program, or put {launcher_file} into the game's folder and start it "
-                  "without arguments."},
-  {"GameUnreadable", "The game's program {path} cannot be read: {error}. Give the launcher the "
-                     "path of the game's program, or put {launcher_file} into the game's folder "
-                     "and start it without arguments."},
-  {"NotX86Program", "{path} is not a 32-bit x86 Windows program: it is {what}. Give the launcher "
-                    "the game's program."},
-  {"NotTheBuild", "{path} is not the build of the game that {library_file} fits: it is {what}. "
-                  "Nothing was started."},
-  {"DirectStart", "The game can still be started directly, without the window-size patch."},
-  {"CheckGame", "the game"},
-  {"CheckUnreadable", "cannot be read"},
-  {"CheckNotProgram", "not a Windows program"},
-  {"CheckOtherMachine", "a program for another processor (machine {machine})"},
-  {"CheckOtherImageBase", "another program (its image lies at {found}, not {wanted})"},
-  {"CheckRowsOutside", "another program (its image does not hold the places the patch changes)"},
-  {"CheckOtherBuild", "another build of the game (its window procedure is at {found}, not "
-                      "{wanted})"},
-  {"LibraryMissing", "The window-size patch {library} is missing. Put {library_file} beside "
-                     "{launcher_file}; the launcher loads no other copy."},
-  {"LibraryUnusable", "The window-size patch {library} is no library the game can load: {what}. "
-                      "Nothing was started. Copy {library_file} from the kit again."},
-  {"LibraryNotProgramFile", "it is not a program file"},
-  {"LibraryUnreadable", "it cannot be read (error {code}: {error})"},
-  {"LibraryCutShort", "it is cut short, the file ends before its contents do"},
-  {"LibraryIsProgram", "it is a program, not a DLL"},
-  {"LibraryOtherMachine", "it is a {machine} DLL, and the game needs a {wanted} one"},
-  {"LibraryNotLoaded", "The game {game} could not load {library}: the file is damaged or not the "
-                       "kit's {library_file}. Copy {library_file} from the kit again."},
-  {"PatchNotTaken", "The game loaded {library}, but the patch did not take: {what}. The game was "
-                    "stopped before it ran, as it would have run at {game_width} x "
-                    "{game_height}. Copy {library_file} from the kit again; if a security "
-                    "program guards the game, allow it to change the game's code."},
-  {"RowsUnreadable", "the game's memory cannot be read"},
-  {"RowsSize", "the window size in the game is {found} where {settings_file} asks for {wanted}"},
-  {"RowsMouse", "the game's mouse handling does not lead into {library_file}: row {row} "
-                "({address}) holds {found}"},
-  {"StartRefused", "Windows did not start {game} (error {code}: {error})."},
-  {"AdviceElevation", "The game asks for administrator rights, and the launcher does not ask for "
-                      "them: start {launcher_file} with \"Run as administrator\"."},
-  {"AdviceDenied", "Access was denied: check that your account may run the game's program and "
-                   "that no security program blocks it."},
-  {"Failed", "The launcher could not {step} (error {code}: {error}). The game was stopped; "
-             "nothing of it is left running."},
-  {"StepReserve", "reserve memory in the game"},
-  {"StepWrite", "write into the game's memory"},
-  {"StepThread", "start a thread in the game"},
-  {"StepLoadInTime", "load {library_file} into the game in time"},
-  {"StepResume", "start the game's main thread"},
-  {"EndedLoading", "The game {game} ended while Windows loaded it, before any of its own code "
-                   "ran (status {status}). Start the game without the launcher to see what "
-                   "Windows says; reinstalling the game (on Steam: verifying the integrity of "
-                   "its files) may help."},
-  {"DllMissing", "The game {game} ended while Windows loaded it, before any of its own code ran "
-                 "(status {status}): the DLL {dll} that it needs was not found. Put {dll} back "
-                 "into the game's folder (on Steam: verify the integrity of the game's files), "
-                 "then start the game again."},
-  {"UnknownError", "unknown error"},
+constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
+    {Txt::Title, "Title", "QV4 Launcher"},
+    {Txt::SizeLabel, "SizeLabel", "Size of the game's window:"},
+    {Txt::SizeColumn, "SizeColumn", "Width x height"},
+    {Txt::SizeRow, "SizeRow", "{width} x {height}"},
+    {Txt::SizeLargest, "SizeLargest", "{size}  (largest that fits)"},
+    {Txt::SizeSetNow, "SizeSetNow", "{size}  (set now)"},
+    {Txt::ButtonStart, "ButtonStart", "Start"},
+    {Txt::ButtonCancel, "ButtonCancel", "Cancel"},
+    {Txt::UnableToWrite, "UnableToWrite", "Unable to write to {path}"},
+    {Txt::NoGame, "NoGame",
+     "There is no game in {folder} that {library_file} fits. {found} Put "
+     "{launcher_file} and {library_file} into the game's folder, or give the launcher "
+     "the path of the game's program."},
+    {Txt::NoGameInItsPlace, "NoGameInItsPlace",
+     "There is no game in {folder} that {library_file} fits. {found} In the "
+     "game's place, the launcher starts the game's own program, renamed, "
+     "beside it (for example QV4-original.exe): get the game's program back "
+     "(on Steam: verify the integrity of the game's files), rename it, then "
+     "copy {launcher_file} under the game's name again."},
+    {Txt::FoundNothing, "FoundNothing", "It holds no other program."},
+    {Txt::FoundPrograms, "FoundPrograms", "Programs looked at: {list}."},
+    {Txt::FoundProgram, "FoundProgram", "{program} ({what})"},
+    {Txt::SeveralGames, "SeveralGames",
+     "There are several builds of the game in {folder}: {list}. Start the launcher "
+     "with the name of the one to play, for example: {launcher_file} {example}"},
+    {Txt::SeveralGamesInItsPlace, "SeveralGamesInItsPlace",
+     "There are several builds of the game in {folder}: {list}. In the "
+     "game's place, the launcher starts the one build beside it: keep "
+     "one and move the others out of the folder."},
+    {Txt::GameMissing, "GameMissing",
+     "The game's program {path} does not exist. Give the launcher the path of the "
+     "game's program, or put {launcher_file} into the game's folder and start it "
+     "without arguments."},
+    {Txt::GameUnreadable, "GameUnreadable",
+     "The game's program {path} cannot be read: {error}. Give the launcher the "
+     "path of the game's program, or put {launcher_file} into the game's folder "
+     "and start it without arguments."},
+    {Txt::NotX86Program, "NotX86Program",
+     "{path} is not a 32-bit x86 Windows program: it is {what}. Give the launcher "
+     "the game's program."},
+    {Txt::NotTheBuild, "NotTheBuild",
+     "{path} is not the build of the game that {library_file} fits: it is {what}. "
+     "Nothing was started."},
+    {Txt::DirectStart, "DirectStart",
+     "The game can still be started directly, without the window-size patch."},
+    {Txt::CheckGame, "CheckGame", "the game"},
+    {Txt::CheckUnreadable, "CheckUnreadable", "cannot be read"},
+    {Txt::CheckNotProgram, "CheckNotProgram", "not a Windows program"},
+    {Txt::CheckOtherMachine, "CheckOtherMachine",
+     "a program for another processor (machine {machine})"},
+    {Txt::CheckOtherImageBase, "CheckOtherImageBase",
+     "another program (its image lies at {found}, not {wanted})"},
+    {Txt::CheckRowsOutside, "CheckRowsOutside",
+     "another program (its image does not hold the places the patch changes)"},
+    {Txt::CheckOtherBuild, "CheckOtherBuild",
+     "another build of the game (its window procedure is at {found}, not "
+     "{wanted})"},
+    {Txt::LibraryMissing, "LibraryMissing",
+     "The window-size patch {library} is missing. Put {library_file} beside "
+     "{launcher_file}; the launcher loads no other copy."},
+    {Txt::LibraryUnusable, "LibraryUnusable",
+     "The window-size patch {library} is no library the game can load: {what}. "
+     "Nothing was started. Copy {library_file} from the kit again."},
+    {Txt::LibraryNotProgramFile, "LibraryNotProgramFile", "it is not a program file"},
+    {Txt::LibraryUnreadable, "LibraryUnreadable", "it cannot be read (error {code}: {error})"},
+    {Txt::LibraryCutShort, "LibraryCutShort",
+     "it is cut short, the file ends before its contents do"},
+    {Txt::LibraryIsProgram, "LibraryIsProgram", "it is a program, not a DLL"},
+    {Txt::LibraryOtherMachine, "LibraryOtherMachine",
+     "it is a {machine} DLL, and the game needs a {wanted} one"},
+    {Txt::LibraryNotLoaded, "LibraryNotLoaded",
+     "The game {game} could not load {library}: the file is damaged or not the "
+     "kit's {library_file}. Copy {library_file} from the kit again."},
+    {Txt::PatchNotTaken, "PatchNotTaken",
+     "The game loaded {library}, but the patch did not take: {what}. The game was "
+     "stopped before it ran, as it would have run at {game_width} x "
+     "{game_height}. Copy {library_file} from the kit again; if a security "
+     "program guards the game, allow it to change the game's code."},
+    {Txt::RowsUnreadable, "RowsUnreadable", "the game's memory cannot be read"},
+    {Txt::RowsSize, "RowsSize",
+     "the window size in the game is {found} where {settings_file} asks for {wanted}"},
+    {Txt::RowsMouse, "RowsMouse",
+     "the game's mouse handling does not lead into {library_file}: row {row} "
+     "({address}) holds {found}"},
+    {Txt::StartRefused, "StartRefused", "Windows did not start {game} (error {code}: {error})."},
+    {Txt::AdviceElevation, "AdviceElevation",
+     "The game asks for administrator rights, and the launcher does not ask for "
+     "them: start {launcher_file} with \"Run as administrator\"."},
+    {Txt::AdviceDenied, "AdviceDenied",
+     "Access was denied: check that your account may run the game's program and "
+     "that no security program blocks it."},
+    {Txt::Failed, "Failed",
+     "The launcher could not {step} (error {code}: {error}). The game was stopped; "
+     "nothing of it is left running."},
+    {Txt::StepReserve, "StepReserve", "reserve memory in the game"},
+    {Txt::StepWrite, "StepWrite", "write into the game's memory"},
+    {Txt::StepThread, "StepThread", "start a thread in the game"},
+    {Txt::StepLoadInTime, "StepLoadInTime", "load {library_file} into the game in time"},
+    {Txt::StepResume, "StepResume", "start the game's main thread"},
+    {Txt::EndedLoading, "EndedLoading",
+     "The game {game} ended while Windows loaded it, before any of its own code "
+     "ran (status {status}). Start the game without the launcher to see what "
+     "Windows says; reinstalling the game (on Steam: verifying the integrity of "
+     "its files) may help."},
+    {Txt::DllMissing, "DllMissing",
+     "The game {game} ended while Windows loaded it, before any of its own code ran "
+     "(status {status}): the DLL {dll} that it needs was not found. Put {dll} back "
+     "into the game's folder (on Steam: verify the integrity of the game's files), "
+     "then start the game again."},
+    {Txt::UnknownError, "UnknownError", "unknown error"},
 };
-// clang-format on
+
+// A text added to Txt without its row, or rows out of Txt's order, stops
+// the build: a missing last row is all zero, and names Txt::Title.
+constexpr bool EachRowInItsPlace() {
+  for (int i = 0; i < static_cast<int>(Txt::Count); ++i)
+    if (kLauncherTexts[i].id != static_cast<Txt>(i) || !kLauncherTexts[i].key) return false;
+  return true;
+}
+static_assert(EachRowInItsPlace(), "kLauncherTexts: one row per Txt, in Txt's order");
 
 LauncherTexts& Texts() {
   static LauncherTexts texts;
@@ -187,7 +220,7 @@ std::basic_string<Char> Fill(const std::string& text, Placeholders<Char> values)
   out.reserve(text.size());
   std::basic_string<Char> whole;
   if constexpr (sizeof(Char) == 1) whole = text;
-  else whole = WidenCodePage(text);
+  else whole = text_encoding::CodePageToWide(text);
   for (size_t at = 0; at < whole.size();) {
     const size_t open = whole.find(Char('{'), at);
     if (open == whole.npos) {
@@ -218,9 +251,3 @@ std::wstring Say(Txt id, Placeholders<wchar_t> values) {
 std::string SayNarrow(Txt id, Placeholders<char> values) {
   return Fill<char>(Texts().Get(id), values);
 }
-
-std::wstring WidenCodePage(const std::string& text) {
-  return text_encoding::Utf8ToWide(text_encoding::CodePageToUtf8(text));
-}
-
-std::wstring WidenAscii(const char* text) { return Widened<wchar_t>(text); }

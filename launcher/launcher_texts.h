@@ -75,18 +75,19 @@ enum class Txt : int {
 };
 
 struct TextEntry {
+  Txt id;
   const char* key;
   const char* english;
 };
-// Indexed by Txt.
+// Indexed by Txt: each row names its own, which the build checks.
 extern const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)];
 extern const char* const kLauncherSection;  // "QV4Launcher"
 
 class LauncherTexts {
  public:
   // From now on the texts come from qv4.ini and qv4lang.ini in `folder`
-  // (UTF-8, with its separator, as TextLookup takes it), read when the first text
-  // is asked for. Before, and for a folder of "", the English texts.
+  // (UTF-8, as TextLookup takes it), read when the first text is asked
+  // for. Before, and for a folder of "", the English texts.
   void Use(std::string folder);
   // The text as the file holds it (8-bit, the system's code page).
   const std::string& Get(Txt id);
@@ -111,8 +112,3 @@ using Placeholders = std::initializer_list<std::pair<const char*, std::basic_str
 // searched for placeholders itself).
 std::wstring Say(Txt id, Placeholders<wchar_t> values = {});
 std::string SayNarrow(Txt id, Placeholders<char> values = {});
-
-// An 8-bit text of the system's code page, widened.
-std::wstring WidenCodePage(const std::string& text);
-// An ASCII text (the kit's names), widened.
-std::wstring WidenAscii(const char* text);

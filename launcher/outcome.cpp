@@ -35,13 +35,13 @@ std::wstring Hex(uint64_t value) {
 
 std::wstring MachineName(uint16_t machine) {
   switch (machine) {
-    case 0x014C:
+    case pe::kMachineI386:
       return L"32-bit x86";
-    case 0x8664:
+    case pe::kMachineAmd64:
       return L"64-bit x86";
-    case 0x01C4:
+    case pe::kMachineArm:
       return L"32-bit ARM";
-    case 0xAA64:
+    case pe::kMachineArm64:
       return L"64-bit ARM";
   }
   return L"machine " + Hex(machine);

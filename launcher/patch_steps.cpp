@@ -57,8 +57,8 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
     *outcome = Failed(Txt::StepWrite);
   } else {
     // kernel32 lies at the same address in every process of this bitness.
-    auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    auto load =
+        win32::RoutineOf<LPTHREAD_START_ROUTINE>(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW");
     win32::Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
     if (!thread.h) {
       *outcome = Failed(Txt::StepThread);

@@ -13,6 +13,9 @@ bool Protect(void*, void* address, uint32_t count, uint32_t protection, uint32_t
   return ok != FALSE;
 }
 
+// Through volatile, byte by byte: the destination is the game's code, and
+// each store reaches it as written, none merged, widened or handed to a
+// library routine by the optimiser.
 void Copy(void*, void* destination, const void* source, uint32_t count) {
   volatile unsigned char* to = static_cast<unsigned char*>(destination);
   const unsigned char* from = static_cast<const unsigned char*>(source);

@@ -23,6 +23,8 @@
 #include "bench_timing.h"
 #include "file_names.h"
 #include "patch_steps.h"
+#include "paths.h"
+#include "text_encoding.h"
 #include "win32_helpers.h"
 #include "window_settings.h"
 
@@ -77,8 +79,7 @@ struct Steps {
 // Runs `routine` on a thread of the suspended game and waits for it; its
 // result, 0 when it did not run.
 DWORD RunInGame(HANDLE process, const char* routine, void* argument) {
-  auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), routine)));
+  auto start = win32::RoutineOf<LPTHREAD_START_ROUTINE>(GetModuleHandleW(L"kernel32.dll"), routine);
   DWORD result = 0;
   if (HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, argument, 0, nullptr)) {
     if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &result))
@@ -94,7 +95,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
                           Steps* steps) {
   DeleteFileW(g_stamp.c_str());
   PROCESS_INFORMATION pi = {};
-  const std::wstring folder = win32::FolderOf(game);
+  const std::wstring folder = paths::FolderOf(game);
 
   const double t0 = Now();
   if (!CreateSuspended(game, L"\"" + game + L"\"", folder, &pi)) {
@@ -116,7 +117,8 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const double t2 = Now();
 
   // What the library read, and the six rows.
-  const window_settings::Size size = window_settings::Read(SettingsFileIn(folder).c_str());
+  const window_settings::Size size =
+      window_settings::Read(SettingsFileIn(text_encoding::WideToUtf8(folder)).c_str());
   const bool rows_ok = ok && CheckRows(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();
 

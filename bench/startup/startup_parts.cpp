@@ -22,6 +22,8 @@
 #include "bench_timing.h"
 #include "key_map.h"
 #include "key_text.h"
+#include "kit_files.h"
+#include "paths.h"
 #include "same_window.h"
 #include "settings_file.h"
 #include "win32/win32_backend.h"
@@ -73,8 +75,8 @@ volatile size_t g_sink;
 // The reading half of the captions lookup: the eight texts looked up in
 // qv4.ini, then qv4lang.ini, as LoadCaptions looks them up, none set.
 void ReadCaptions(const std::string& folder) {
-  SettingsFile lang(folder + "qv4lang.ini");
-  SettingsFile ini(folder + kSettingsFileName);
+  SettingsFile lang(paths::Joined(folder, kit_files::kLanguage));
+  SettingsFile ini(paths::Joined(folder, kit_files::kSettings));
   size_t bytes = 0;
   for (const char* key : {"Title", "AppTitle", "PressKey", "ButtonOk", "ButtonCancel", "LabelNote",
                           "OldKey", "NewKey"})
@@ -280,9 +282,7 @@ bool RunOnce(const std::string& folder, Series* out) {
     if (!WindowHandle(form)) return false;
 
     t = Now();
-    Application->SetTitle("QV4 Keys Config");
-    form->SetMinWindowSize(form->Scale(223) + (form->WindowWidth() - form->ClientWidth()),
-                           form->Scale(85) + (form->WindowHeight() - form->ClientHeight()));
+    form->SetTitleAndSmallestSize();
     out[kTitle].v.push_back(Now() - t);
 
     t = Now();

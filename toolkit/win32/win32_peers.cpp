@@ -1,6 +1,8 @@
 // The helpers of win32_peers.h, and the handle behind a control.
 #include "win32_peers.h"
 
+#include "win32_helpers.h"
+
 namespace win32_peers {
 
 UINT Registered(const char* name) {
@@ -30,8 +32,7 @@ void SetClassIcons(WNDCLASSEXA& wc) {
 
 UINT WindowDpi(HWND hwnd) {
   using Fn = UINT(WINAPI*)(HWND);
-  static const Fn fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  static const Fn fn = win32::RoutineOf<Fn>(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
   return fn ? fn(hwnd) : 0;
 }
 

@@ -1,0 +1,38 @@
+#include "work_area.h"
+
+#include <windows.h>
+#include <shellscalingapi.h>
+
+#include "win32_helpers.h"
+
+namespace {
+
+// The monitor's own dots per inch: shcore's where the system has it (8.1
+// on), else the screen's, else the 96 of a plain screen.
+UINT DpiOf(HMONITOR monitor) {
+  UINT dpi = 0, ignored = 0;
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+  if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+    if (auto get = win32::RoutineOf<DpiForMonitor>(shcore, "GetDpiForMonitor"))
+      if (get(monitor, MDT_EFFECTIVE_DPI, &dpi, &ignored) != S_OK) dpi = 0;
+  if (!dpi) {
+    HDC screen = GetDC(nullptr);
+    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi ? dpi : 96;
+}
+
+}  // namespace
+
+WindowSize WorkAreaForTheGame() {
+  POINT at = {};
+  GetCursorPos(&at);
+  HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  const int dpi = static_cast<int>(DpiOf(monitor));
+  const RECT& work = info.rcWork;
+  return {MulDiv(work.right - work.left, 96, dpi), MulDiv(work.bottom - work.top, 96, dpi)};
+}
