@@ -21,6 +21,7 @@ const TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
   {"SizeSetNow", "{size}  (set now)"},
   {"ButtonStart", "Start"},
   {"ButtonCancel", "Cancel"},
+  {"ButtonKeys", "Keys..."},
   {"UnableToWrite", "Unable to write to {path}"},
   {"NoGame", "There is no game in {folder} that {library_file} fits. {found} Put "
              "{launcher_file} and {library_file} into the game's folder, or give the launcher "
