@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher_run.h"
 #include "test_files.h"
@@ -50,19 +51,27 @@ bool Within(const std::function<bool()>& done) {
 
 // The editor's window, of a process that the launcher owning `window`
 // started (other tests may show editors of their own meanwhile).
-HWND EditorOf(HWND window) {
+// The processes running now that the launcher owning `window` started.
+std::vector<DWORD> ChildrenOf(HWND window) {
   DWORD launcher = 0;
   GetWindowThreadProcessId(window, &launcher);
+  std::vector<DWORD> children;
   HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (all == INVALID_HANDLE_VALUE) return nullptr;
+  if (all == INVALID_HANDLE_VALUE) return children;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
-  HWND editor = nullptr;
-  for (BOOL more = Process32FirstW(all, &entry); more && !editor;
-       more = Process32NextW(all, &entry))
-    if (entry.th32ParentProcessID == launcher) editor = WindowOf(entry.th32ProcessID, kEditorClass);
+  for (BOOL more = Process32FirstW(all, &entry); more; more = Process32NextW(all, &entry))
+    if (entry.th32ParentProcessID == launcher) children.push_back(entry.th32ProcessID);
   CloseHandle(all);
-  return editor;
+  return children;
+}
+
+// The editor's window, of a process that the launcher owning `window`
+// started (other tests may show editors of their own meanwhile).
+HWND EditorOf(HWND window) {
+  for (DWORD child : ChildrenOf(window))
+    if (HWND editor = WindowOf(child, kEditorClass)) return editor;
+  return nullptr;
 }
 
 void Key(HWND window, WPARAM key) {
@@ -111,9 +120,8 @@ class KeysButton : public testing::Test {
     LauncherStart start;
     start.line = L"\"" + (folder_ / "qv4.exe").wstring() + L"\" -window";
     start.folder = folder_;
-    start.environment = {{L"QV4_ASK_SIZE", L"1"},
-                         {L"QV4_GAME_RECORD", record_.wstring()},
-                         {L"QV4_GAME_EXIT", L"0"}};
+    start.environment = {
+        {L"QV4_ASK_SIZE", L"1"}, {L"QV4_GAME_RECORD", record_.wstring()}, {L"QV4_GAME_EXIT", L"0"}};
     start.error_file = root_ / "stderr.txt";
     start.on_size_window = on_size_window;
     start.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
@@ -136,6 +144,8 @@ class KeysButton : public testing::Test {
     EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer))
         << "the size window is not served while the editor runs";
     PostMessageW(keys, BM_CLICK, 0, 0);
+    Sleep(1000);
+    EXPECT_EQ(ChildrenOf(window).size(), 1u) << "a second press started another editor";
     return editor;
   }
 
@@ -192,26 +202,31 @@ TEST_F(KeysButton, TheEditorRemapsAKeyAndStartThenStartsTheGameWithTheKeyAndTheS
     PostMessageW(FindWindowExW(editor, nullptr, L"Button", L"OK"), BM_CLICK, 0, 0);
     EXPECT_TRUE(Within([&] { return !IsWindow(editor); })) << "OK did not close the editor";
     ExpectBack(window, row);
-    PostMessageW(FindWindowExW(window, nullptr, L"Button", L"Start"), BM_CLICK, 0, 0);
+    // Through qemu Cancel: the game could not start patched there.
+    PostMessageW(
+        FindWindowExW(window, nullptr, L"Button", GameStartsPatched() ? L"Start" : L"Cancel"),
+        BM_CLICK, 0, 0);
   });
   EXPECT_TRUE(run.size_window_shown);
   EXPECT_EQ(after_cancel, kSettings);
-  EXPECT_EQ(Settings(),
-            "[Controls]\r\nKey65=66\r\nKey67=68\r\n[settings]\r\nwidth=1024\r\nheight=768\r\n");
-  if (GameStartsPatched()) {
+  if (!GameStartsPatched()) {
+    EXPECT_EQ(run.exit_code, 111u);
+    EXPECT_EQ(Settings(),
+              "[Controls]\r\nKey65=66\r\nKey67=68\r\n[settings]\r\nwidth=800\r\nheight=600\r\n");
+    EXPECT_EQ(run.processes_made, 2u);  // two editors
+  } else {
+    EXPECT_EQ(Settings(),
+              "[Controls]\r\nKey65=66\r\nKey67=68\r\n[settings]\r\nwidth=1024\r\nheight=768\r\n");
     EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
     EXPECT_EQ(run.exit_code, 0u);
-    std::istringstream rows(FileBytes(record_).substr(FileBytes(record_).find("rows=") + 5));
+    const std::string record = FileBytes(record_);
+    ASSERT_NE(record.find("rows="), std::string::npos) << "the game did not run";
+    std::istringstream rows(record.substr(record.find("rows=") + 5));
     unsigned height = 0, width = 0;
     rows >> height >> width;
     EXPECT_EQ(width, 1024u);
     EXPECT_EQ(height, 768u);
-    // Two editors, one game: the second press while each editor ran
-    // started nothing.
-    EXPECT_EQ(run.processes_made, 3u);
-  } else {
-    EXPECT_GE(run.processes_made, 2u);
-    EXPECT_LE(run.processes_made, 3u);
+    EXPECT_EQ(run.processes_made, 3u);  // two editors, one game
   }
 }
 
