@@ -177,7 +177,7 @@ TEST_F(SizeFormTest, KeysRunsTheEditorWhileTheWindowWaitsAndStartKeepsWhatTheEdi
       "Title=Tasten\r\n";
   int runs = 0;
   Start({1920, 1080}, "", [&] {
-    ++runs;
+    if (++runs > 1) return;  // the press below reached the editor again
     EXPECT_FALSE(form->Enabled());
     // A second press, Enter, Esc, Start and Cancel on their way meanwhile.
     Application->Dispatch([&] { form->KeysButton->Click(); });

@@ -162,7 +162,11 @@ class HeadlessForm : public HeadlessControl, public TFormPeer {
   }
   int Dpi() const override { return kDesignDpi; }
   void Close() override { backend_->closed_ = true; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  // As on Windows, a window being disabled loses the focus.
+  void SetEnabled(bool enabled) override {
+    enabled_ = enabled;
+    if (!enabled) backend_->MoveFocus(nullptr);
+  }
   bool Enabled() const override { return enabled_; }
   void BringToFront() override {}
 
