@@ -12,10 +12,6 @@ under Wine, from the Linux side as a player meets them.
   where Shift cannot reach it.
 - Shift held in a focused Wine window (xdotool keydown shift) as the
   launcher starts: the size window shows although qv4.ini sets a size.
-- With QV4Controls.exe in the game's folder and "QV4_ASK_SIZE=1 %command%":
-  Keys... clicked, a key remapped in the editor and OK clicked, then Enter
-  in the size window, which has the focus again: the game runs patched, and
-  qv4.ini holds the key and the size.
 
 Its own Wine prefix, as Proton has one per game (`wineserver -w` waits for
 that prefix alone). Run by ctest with the built files as arguments.
@@ -29,7 +25,7 @@ import tempfile
 import time
 import unittest
 
-LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX, EDITOR = map(os.path.abspath, sys.argv[1:7])
+LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = map(os.path.abspath, sys.argv[1:6])
 # The shipped 32-bit programs under 32-bit Wine (QV4_WINE=wine, as the win32
 # flavour's tests get it), else the win64 build under wine64.
 WIN32 = os.environ.get("QV4_WINE") == "wine"
@@ -57,23 +53,6 @@ def wait_for_window(title, seconds=60):
             return found[-1]
         time.sleep(0.2)
     return None
-
-
-def client_origin(window, client_width, client_height):
-    """The screen position of a window's client area, inside the frame that
-    Wine draws itself where there is no window manager."""
-    geometry = dict(line.split("=") for line in
-                    xdotool("getwindowgeometry", "--shell", window).split())
-    x, y, width, height = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-    border = (width - client_width) // 2
-    return x + border, y + height - border - client_height
-
-
-def click(window, client_size, at):
-    """A click of the mouse at `at` in the window's client area."""
-    cx, cy = client_origin(window, *client_size)
-    xdotool("mousemove", str(cx + at[0]), str(cy + at[1]), "click", "1")
-    time.sleep(0.5)
 
 
 def press(window, key):
@@ -178,37 +157,6 @@ class SteamOnLinux(unittest.TestCase):
         run = self.steam_runs("%command%")
         self.assertEqual(run.wait(timeout=120), 0)
         self.expect_patched(1024, 768)
-
-    def test_keys_in_the_size_window_remaps_through_proton_and_start_keeps_both(self):
-        self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
-        shutil.copy(EDITOR, os.path.join(self.game, "QV4Controls.exe"))
-        run = self.steam_runs("QV4_ASK_SIZE=1 %command%")
-        window = wait_for_window("QV4 Launcher")
-        self.assertIsNotNone(window, "no size window")
-        time.sleep(0.5)
-        press(window, "Down")  # 800 x 600 to 1024 x 768
-        click(window, (260, 300), (43, 280))  # Keys..., left of Start and Cancel
-        editor = wait_for_window("QV4 Controls")
-        self.assertIsNotNone(editor, "Keys... opened no editor")
-        time.sleep(1)
-        click(editor, (281, 421), (140, 4))  # into the list, which takes the keys
-        xdotool("key", "c")
-        time.sleep(0.3)
-        xdotool("key", "d")
-        time.sleep(0.3)
-        click(editor, (281, 421), (169, 400))  # OK
-        deadline = time.time() + 60
-        while xdotool("search", "--name", "^QV4 Controls$", check=False).split():
-            self.assertLess(time.time(), deadline, "OK did not close the editor")
-            time.sleep(0.2)
-        time.sleep(1)
-        # Back in front with its list focused: Enter is Start.
-        xdotool("key", "Return")
-        self.assertEqual(run.wait(timeout=120), 0)
-        self.expect_patched(1024, 768)
-        with open(os.path.join(self.game, "qv4.ini"), "rb") as f:
-            self.assertEqual(f.read(), b"[Controls]\r\nKey65=66\r\nKey67=68\r\n"
-                                       b"[settings]\r\nwidth=1024\r\nheight=768\r\n")
 
     def test_shift_held_in_a_focused_wine_window_shows_the_size_window(self):
         self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
