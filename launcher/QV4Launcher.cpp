@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop_shift.h"
+#include "editor_start.h"
 #include "file_io.h"
 #include "launch.h"
 #include "launcher_texts.h"
@@ -39,9 +40,19 @@ bool ChooseSize(const GameToStart& start, const window_settings::Size& now) {
   Win32Backend backend(kLauncherAppWindowClassName);
   TApplication application;
   TSizeForm* form = nullptr;
+  SizeFormInputs inputs{WorkAreaForTheGame(), now, start.settings,
+                        file_io::ShownPath(start.settings)};
+  // The key editor beside the game, where Proton, Lutris or Heroic players
+  // have no other way to start it in the game's prefix.
+  const std::wstring editor = EditorIn(start.folder);
+  if (!editor.empty())
+    inputs.run_editor = [&backend, &editor, &start] {
+      const win32::Handle process(StartEditor(editor, start.folder));
+      // The window keeps painting while it waits, disabled.
+      backend.ServeUntilSignalled(process.h);
+    };
   Application->Initialize();
-  Application->CreateForm(form, SizeFormInputs{WorkAreaForTheGame(), now, start.settings,
-                                               file_io::ShownPath(start.settings)});
+  Application->CreateForm(form, inputs);
   Application->Run();
   return form->Started();
 }

@@ -20,6 +20,7 @@ constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
     {Txt::SizeSetNow, "SizeSetNow", "{size}  (set now)"},
     {Txt::ButtonStart, "ButtonStart", "Start"},
     {Txt::ButtonCancel, "ButtonCancel", "Cancel"},
+    {Txt::ButtonKeys, "ButtonKeys", "Keys..."},
     {Txt::UnableToWrite, "UnableToWrite", "Unable to write to {path}"},
     {Txt::NoGame, "NoGame",
      "There is no game in {folder} that {library_file} fits. {found} Put "

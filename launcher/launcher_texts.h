@@ -27,6 +27,7 @@ enum class Txt : int {
   SizeSetNow,
   ButtonStart,
   ButtonCancel,
+  ButtonKeys,
   UnableToWrite,
   NoGame,
   NoGameInItsPlace,

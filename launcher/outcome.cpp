@@ -167,6 +167,12 @@ Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std:
               advice};
 }
 
+std::wstring EditorNotStartedText(const std::wstring& editor, uint32_t error,
+                                  const std::wstring& text) {
+  return Say(Txt::StartRefused,
+             {{"game", editor}, {"code", std::to_wstring(error)}, {"error", ErrorText(text)}});
+}
+
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {
   return {Refusal::Failed,
           Say(Txt::Failed,

@@ -64,6 +64,10 @@ Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& wh
 // `error` is the Windows error code of the refused start, `text` its
 // description by the system (here and below: empty when it has none).
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text);
+// The size window's box when Windows did not start the key editor: the
+// same sentence, for the editor's program.
+std::wstring EditorNotStartedText(const std::wstring& editor, uint32_t error,
+                                  const std::wstring& text);
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text);
 // The game ended while Windows loaded it, with the NTSTATUS `status`;
 // `dll`, when known, is the DLL it needs that was not found.

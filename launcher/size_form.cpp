@@ -13,7 +13,8 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
     : offer_(OfferSizes(inputs.work, {inputs.now.Width(), inputs.now.Height()})),
       now_(inputs.now),
       settings_path_(inputs.settings_path),
-      shown_path_(inputs.shown_path) {
+      shown_path_(inputs.shown_path),
+      run_editor_(inputs.run_editor) {
   SetCaption(SayNarrow(Txt::Title));
   DesignClientWidth = 260;
   DesignClientHeight = 300;
@@ -42,6 +43,15 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
   CancelButton->TabOrder = 2;
   CancelButton->SetCaption(SayNarrow(Txt::ButtonCancel));
 
+  if (run_editor_) {
+    KeysButton = new TButton(this);
+    KeysButton->Left = 8, KeysButton->Top = 268, KeysButton->Width = 70, KeysButton->Height = 25;
+    KeysButton->Anchors = akLeft | akBottom;
+    KeysButton->TabOrder = 3;
+    KeysButton->SetCaption(SayNarrow(Txt::ButtonKeys));
+    KeysButton->OnClick = [this](TObject* s) { KeysClick(s); };
+  }
+
   OnCreate = [this](TObject* s) { FormCreate(s); };
   SizeList->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) {
     SizeListKeyDown(s, k, sh);
@@ -64,7 +74,9 @@ void TSizeForm::CreateParams(TCreateParams& Params) {
 
 void TSizeForm::FormCreate(TObject*) {
   Application->SetTitle(Caption());
-  SetMinWindowSize(Scale(200), Scale(200));
+  // Keys... and the other two buttons side by side need more width.
+  const int frame = WindowWidth() - ClientWidth();
+  SetMinWindowSize(std::max(Scale(200), KeysButton ? Scale(238) + frame : 0), Scale(200));
   for (const SizeOption& option : offer_.options) SizeList->Add()->SetCaption(option.Label());
   SelectRow(offer_.selected);
   SizeList->SetFocus();
@@ -95,7 +107,7 @@ void TSizeForm::SelectRow(int row) {
 
 // The keys of the list are the window's: the same on every backend.
 void TSizeForm::SizeListKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
-  if (Shift & (ssAlt | ssCtrl)) return;
+  if (editor_running_ || (Shift & (ssAlt | ssCtrl))) return;
   const int row = SelectedRow(), page = 5;
   switch (Key) {
     case kVkReturn:
@@ -143,6 +155,7 @@ void TSizeForm::SizeListResize(TObject*) {
 }
 
 void TSizeForm::StartClick(TObject*) {
+  if (editor_running_) return;
   const int row = SelectedRow();
   if (row < 0) return;
   const WindowSize chosen = offer_.options[static_cast<size_t>(row)].size;
@@ -164,4 +177,29 @@ void TSizeForm::StartClick(TObject*) {
   Close();
 }
 
-void TSizeForm::CancelClick(TObject*) { Close(); }
+void TSizeForm::CancelClick(TObject*) {
+  if (!editor_running_) Close();
+}
+
+// While the editor runs the window stays on screen, disabled; presses that
+// were already on their way (a double click, Enter) are ignored.
+void TSizeForm::KeysClick(TObject*) {
+  if (editor_running_) return;
+  editor_running_ = true;
+  SetEnabled(false);
+  try {
+    run_editor_();
+  } catch (...) {
+    // Enabled before the box shows, which it owns.
+    EditorEnded();
+    throw;
+  }
+  EditorEnded();
+}
+
+void TSizeForm::EditorEnded() {
+  editor_running_ = false;
+  SetEnabled(true);
+  BringToFront();
+  SizeList->SetFocus();
+}

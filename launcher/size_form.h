@@ -3,6 +3,7 @@
 // when Shift is held, or when QV4_ASK_SIZE asks for it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "toolkit.h"
@@ -18,6 +19,10 @@ struct SizeFormInputs {
   window_settings::Size now;  // what qv4.ini holds
   std::string settings_path;  // the file written
   std::string shown_path;     // its name in error messages
+  // Runs the key editor of the game's folder and returns once it has ended;
+  // throws, with the reason, when it cannot start it. Empty where the
+  // folder holds no editor: then there is no Keys... button.
+  std::function<void()> run_editor = nullptr;
 };
 
 class TSizeForm : public TForm {
@@ -28,6 +33,7 @@ class TSizeForm : public TForm {
   TListView* SizeList;
   TButton* StartButton;
   TButton* CancelButton;
+  TButton* KeysButton = nullptr;  // only where there is an editor
 
   void FormCreate(TObject* Sender);
   void SizeListKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
@@ -37,6 +43,7 @@ class TSizeForm : public TForm {
   void SizeListChanging(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
   void StartClick(TObject* Sender);
   void CancelClick(TObject* Sender);
+  void KeysClick(TObject* Sender);
 
   void CreateParams(TCreateParams& Params) override;
 
@@ -50,10 +57,15 @@ class TSizeForm : public TForm {
   int SelectedRow() const;
   void SelectRow(int row);
 
+  // The window back from the editor: enabled, in front, the list focused.
+  void EditorEnded();
+
   SizeOptions offer_;
   window_settings::Size now_;
   std::string settings_path_, shown_path_;
   int last_selected_ = 0;
   bool started_ = false;
   WindowSize chosen_;
+  std::function<void()> run_editor_;
+  bool editor_running_ = false;
 };

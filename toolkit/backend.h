@@ -46,6 +46,10 @@ class TFormPeer : public virtual TControlPeer {
   // Pixels per inch the window is laid out for.
   virtual int Dpi() const = 0;
   virtual void Close() = 0;
+  // A disabled window takes no input from the user.
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void BringToFront() = 0;
 };
 
 // One backend per program: it makes the peers, runs the loop and shows

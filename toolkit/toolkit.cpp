@@ -230,6 +230,16 @@ void TForm::Close() {
   if (peer_) FormPeer()->Close();
 }
 
+bool TForm::Enabled() const { return !peer_ || FormPeer()->Enabled(); }
+
+void TForm::SetEnabled(bool enabled) {
+  if (peer_) FormPeer()->SetEnabled(enabled);
+}
+
+void TForm::BringToFront() {
+  if (peer_) FormPeer()->BringToFront();
+}
+
 void TForm::CreateParams(TCreateParams& params) {
   params.Caption = caption_;
   params.Width = DesignClientWidth;

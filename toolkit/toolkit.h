@@ -296,6 +296,12 @@ class TForm : public TControl {
   std::vector<TControl*> TabList() const;
 
   void Close();
+  // While disabled the window stays on screen and takes no input, as the
+  // owner of a modal window does.
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  // Makes the window the active one, in front of other programs' windows.
+  void BringToFront();
   TNotifyEvent OnCreate;
 
   // Controls in the order they were made.

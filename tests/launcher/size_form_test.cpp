@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
+#include "errors.h"
 #include "headless/headless.h"
 #include "key_codes.h"
 #include "test_files.h"
@@ -25,7 +27,8 @@ class SizeFormTest : public testing::Test {
     return text.str();
   }
 
-  void Start(WindowSize work, const std::string& path = "") {
+  void Start(WindowSize work, const std::string& path = "",
+             std::function<void()> run_editor = nullptr) {
     form = nullptr;
     app.reset();
     backend.reset();
@@ -34,7 +37,7 @@ class SizeFormTest : public testing::Test {
     app = std::make_unique<TApplication>();
     app->Initialize();
     app->CreateForm(form, SizeFormInputs{work, window_settings::Read(file.c_str()), file,
-                                         "C:\\Games\\QV4\\qv4.ini"});
+                                         "C:\\Games\\QV4\\qv4.ini", std::move(run_editor)});
     app->Run();
   }
 
@@ -157,6 +160,87 @@ TEST_F(SizeFormTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStays) {
   EXPECT_EQ(backend->errorBoxes[0].second, "Unable to write to C:\\Games\\QV4\\qv4.ini.");
   EXPECT_FALSE(backend->Closed());
   EXPECT_FALSE(form->Started());
+}
+
+// Keys... runs the editor of the game's folder while the window waits,
+// disabled; whatever reaches the window meanwhile does nothing. Then the
+// window is back as it was, and Start keeps the keys the editor saved.
+TEST_F(SizeFormTest, KeysRunsTheEditorWhileTheWindowWaitsAndStartKeepsWhatTheEditorSaved) {
+  WriteIni(kPlayerFile);
+  Start({1920, 1080});
+  EXPECT_EQ(form->KeysButton, nullptr) << "no editor in the folder, yet a Keys button";
+  EXPECT_EQ(form->TabList().size(), 3u);
+
+  // What the editor saves: one more key.
+  const std::string saved =
+      "; my keys\r\n[Controls]\r\nKey65=66\r\nKey66=65\r\nKey67=68\r\n\r\n[QV4Controls]\r\n"
+      "Title=Tasten\r\n";
+  int runs = 0;
+  Start({1920, 1080}, "", [&] {
+    if (++runs > 1) return;  // the press below reached the editor again
+    EXPECT_FALSE(form->Enabled());
+    // A second press, Enter, Esc, Start and Cancel on their way meanwhile.
+    Application->Dispatch([&] { form->KeysButton->Click(); });
+    uint16_t key = kVkReturn;
+    form->SizeListKeyDown(form->SizeList, key, 0);
+    key = kVkEscape;
+    form->SizeListKeyDown(form->SizeList, key, 0);
+    form->StartButton->Click();
+    form->CancelButton->Click();
+    WriteIni(saved);
+  });
+  ASSERT_NE(form->KeysButton, nullptr);
+  EXPECT_EQ(form->KeysButton->Caption(), "Keys...");
+  backend->PressKey(kVkDown);
+  backend->ClickButton(form->KeysButton);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(form->Enabled());
+  EXPECT_FALSE(backend->Closed());
+  EXPECT_FALSE(form->Started());
+  EXPECT_EQ(Selected(), 3);
+  EXPECT_EQ(backend->FocusedControl(), form->SizeList);
+  EXPECT_TRUE(backend->errorBoxes.empty());
+
+  backend->PressKey(kVkReturn);
+  EXPECT_TRUE(form->Started());
+  EXPECT_EQ(form->Chosen(), (WindowSize{1280, 960}));
+  EXPECT_EQ(ReadIni(), saved + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
+}
+
+TEST_F(SizeFormTest, AnEditorThatCannotStartIsReportedAndTheWindowStaysAsItWas) {
+  WriteIni(kPlayerFile);
+  int runs = 0;
+  Start({1920, 1080}, "", [&] {
+    ++runs;
+    throw Exception("Windows did not start C:\\QV4\\QV4Controls.exe (error 193: not valid).");
+  });
+  backend->PressKey(kVkUp);
+  backend->ClickButton(form->KeysButton);
+  ASSERT_EQ(backend->errorBoxes.size(), 1u);
+  EXPECT_EQ(backend->errorBoxes[0],
+            std::make_pair(std::string("QV4 Launcher"),
+                           std::string("Windows did not start C:\\QV4\\QV4Controls.exe (error 193: "
+                                       "not valid).")));
+  EXPECT_TRUE(form->Enabled());
+  EXPECT_FALSE(backend->Closed());
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(backend->FocusedControl(), form->SizeList);
+  EXPECT_EQ(ReadIni(), kPlayerFile);
+  // Pressed again, it tries again.
+  backend->ClickButton(form->KeysButton);
+  EXPECT_EQ(runs, 2);
+  backend->PressKey(kVkEscape);
+  EXPECT_TRUE(backend->Closed());
+  EXPECT_EQ(ReadIni(), kPlayerFile);
+}
+
+// However small the window is made, Keys... and Start do not overlap.
+TEST_F(SizeFormTest, AtItsSmallestTheWindowShowsKeysBesideStartAndCancel) {
+  Start({1920, 1080}, "", [] {});
+  backend->ResizeClient(form, 1, 1);
+  EXPECT_LE(form->KeysButton->BoundsRect().Right, form->StartButton->BoundsRect().Left);
+  EXPECT_LE(form->StartButton->BoundsRect().Right, form->CancelButton->BoundsRect().Left);
+  EXPECT_GE(form->KeysButton->BoundsRect().Left, 0);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     HeadlessSizeForm shown({{1280, 1024},
                             window_settings::Read(ini.c_str()),
                             dir.File("no folder") + "/qv4.ini",
-                            "C:\\QV4\\qv4.ini"});
+                            "C:\\QV4\\qv4.ini",
+                            [] {}});
     TSizeForm* form = shown.form;
     HeadlessBackend& backend = shown.backend;
     EXPECT_EQ(form->Caption(), "~QV4 Launcher");
@@ -91,6 +92,7 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     EXPECT_EQ(form->SizeList->Item(4)->Caption(), "~~1280 x 960  (largest that fits)");
     EXPECT_EQ(form->StartButton->Caption(), "~Start");
     EXPECT_EQ(form->CancelButton->Caption(), "~Cancel");
+    EXPECT_EQ(form->KeysButton->Caption(), "~Keys...");
     backend.PressKey(0x0D);
     ASSERT_EQ(backend.errorBoxes.size(), 1u);
     EXPECT_EQ(backend.errorBoxes[0],
@@ -117,6 +119,8 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
       EndedLoadingOutcome(L"C:\\QV4\\qv4.exe", 0xC0000135, L"d3dx9_43.dll"),
       EndedLoadingOutcome(L"C:\\QV4\\qv4.exe", 0xC0000139, L""),
   };
+  EXPECT_EQ(EditorNotStartedText(L"C:\\QV4\\QV4Controls.exe", 193, L"not valid"),
+            L"~Windows did not start C:\\QV4\\QV4Controls.exe (error 193: not valid).");
   for (const Outcome& outcome : outcomes) {
     EXPECT_EQ(outcome.message.rfind(L"~", 0), 0u) << outcome.message.size();
     // The sentences added after the message are translated too.

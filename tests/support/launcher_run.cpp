@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
+
+bool GameStartsPatched() {
+  const char* lane = std::getenv("QV4_LANE");
+  return !lane || std::string(lane) != "qemu";
+}
 
 std::wstring FromBuild(const char* unix_path) {
   std::wstring path = L"Z:";

@@ -14,6 +14,11 @@
 
 // A file the build made, by its Unix path, as Wine names it.
 std::wstring FromBuild(const char* unix_path);
+// Through qemu-user (scripts/qemu32) no process reaches into another's
+// memory, so there the launcher cannot patch a game: the lane runs only what
+// comes before the game's start, and the rest is checked where 32-bit code
+// runs natively and in the win64 build.
+bool GameStartsPatched();
 
 std::string FileBytes(const std::filesystem::path& path);
 std::wstring FromUtf8(const std::string& text);

@@ -57,6 +57,9 @@ class WalkingFormPeer : public WalkingPeer, public TFormPeer {
   void SetMinWindowSize(int, int) override {}
   int Dpi() const override { return 96; }
   void Close() override {}
+  void SetEnabled(bool) override {}
+  bool Enabled() const override { return true; }
+  void BringToFront() override {}
 };
 
 class WalkingBackend : public TBackend {

@@ -162,6 +162,13 @@ class HeadlessForm : public HeadlessControl, public TFormPeer {
   }
   int Dpi() const override { return kDesignDpi; }
   void Close() override { backend_->closed_ = true; }
+  // As on Windows, a window being disabled loses the focus.
+  void SetEnabled(bool enabled) override {
+    enabled_ = enabled;
+    if (!enabled) backend_->MoveFocus(nullptr);
+  }
+  bool Enabled() const override { return enabled_; }
+  void BringToFront() override {}
 
   void Resize(int clientWidth, int clientHeight) {
     clientWidth_ = std::max(clientWidth, minWidth_ - HeadlessBackend::kFrameWidth);
@@ -171,6 +178,7 @@ class HeadlessForm : public HeadlessControl, public TFormPeer {
  private:
   int clientWidth_, clientHeight_;
   int minWidth_ = 0, minHeight_ = 0;
+  bool enabled_ = true;
 };
 
 HeadlessBackend::HeadlessBackend() { SetBackend(this); }
@@ -228,6 +236,7 @@ void HeadlessBackend::Navigate(bool backwards) {
 }
 
 void HeadlessBackend::PressKey(int vk, TShiftState shift) {
+  if (form_ && !form_->Enabled()) return;  // a disabled window takes no keys
   std::set<int> before = held_;
   held_.insert(vk);
   if (shift & ssShift) held_.insert(kVkShift);
@@ -247,11 +256,13 @@ void HeadlessBackend::PressKey(int vk, TShiftState shift) {
 }
 
 void HeadlessBackend::ClickRow(TListView* list, int index) {
+  if (!list->Owner()->Enabled()) return;
   MoveFocus(list);
   list->ListPeer()->SelectRow(index, true);
 }
 
 void HeadlessBackend::ClickButton(TButton* button) {
+  if (!button->Owner()->Enabled()) return;
   MoveFocus(button);
   Application->Dispatch([&] { button->Click(); });
 }

@@ -38,7 +38,7 @@ class HeadlessBackend : public TBackend {
   TCreateParams createParams;
   bool shown = false;
 
-  // The user's side.
+  // The user's side; a disabled window ignores keys and clicks.
   // A key-down, routed as the window routes it: Tab without Ctrl or Alt
   // moves the focus, everything else goes to the focused control.
   void PressKey(int virtualKey, TShiftState shift = 0);

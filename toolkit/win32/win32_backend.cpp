@@ -62,8 +62,9 @@ LRESULT CALLBACK Win32Backend::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   HWND main = self && self->running_ ? WindowHandle(self->running_) : nullptr;
   switch (msg) {
     case WM_CLOSE:
-      // Close on the taskbar button closes the program's main window.
-      if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+      // Close on the taskbar button closes the program's main window, unless
+      // it waits, disabled, for another window.
+      if (main && IsWindowEnabled(main)) PostMessageA(main, WM_CLOSE, 0, 0);
       return 0;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_RESTORE && main && IsIconic(hwnd)) {
@@ -131,6 +132,24 @@ void Win32Backend::Run(TForm* mainForm) {
     DispatchMessageA(&msg);
   }
   running_ = nullptr;
+}
+
+bool Win32Backend::ServeUntilSignalled(HANDLE object) {
+  for (;;) {
+    // The queue is emptied before each wait: a wait wakes only for what
+    // arrives after the last look at the queue.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const DWORD woke = MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) return true;  // signalled, or nothing left to wait for
+  }
 }
 
 void Win32Backend::ShowErrorBox(const std::string& title, const std::string& text) {

@@ -41,6 +41,11 @@ class Win32Backend : public TBackend {
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override;
 
+  // Serves events, as Run does, until `object` is signalled (a process has
+  // ended); false when the loop was told to quit meanwhile, whose quit is
+  // then left for Run.
+  bool ServeUntilSignalled(HANDLE object);
+
   // What Run does before it serves events: shows the application window and
   // the form and makes the form the active window. Tests pump themselves.
   void Show(TForm* form);

@@ -53,6 +53,13 @@ class Win32Form : public Win32Control, public TFormPeer {
   void Close() override {
     if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
   }
+  void SetEnabled(bool enabled) override {
+    if (hwnd_) EnableWindow(hwnd_, enabled);
+  }
+  bool Enabled() const override { return hwnd_ && IsWindowEnabled(hwnd_); }
+  void BringToFront() override {
+    if (hwnd_) SetForegroundWindow(hwnd_);
+  }
 
   void Create(const TCreateParams& params, HWND owner, const char* className, DWORD style,
               DWORD exStyle) {

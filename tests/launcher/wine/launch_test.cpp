@@ -52,15 +52,6 @@ std::chrono::steady_clock::time_point Deadline(std::chrono::seconds limit) {
   return std::min(std::chrono::steady_clock::now() + limit, kProgramStart + kBudget);
 }
 
-// Through qemu-user (scripts/qemu32) no process reaches into another's
-// memory, so there the launcher cannot patch a game: the lane runs only what
-// comes before the game's start, and the rest is checked where 32-bit code
-// runs natively and in the win64 build.
-bool GameStartsPatched() {
-  const char* lane = std::getenv("QV4_LANE");
-  return !lane || std::string(lane) != "qemu";
-}
-
 // The names the stand-ins run under; none may be left after a refusal.
 const wchar_t* const kGameNames[] = {L"qv4game.exe", L"oldbuild.exe", L"qv4 copy.exe",
                                      L"QV4Controls.exe"};

@@ -1,0 +1,36 @@
+#include "editor_start.h"
+
+#include "errors.h"
+#include "kit_files.h"
+#include "launcher_texts.h"
+#include "outcome.h"
+#include "text_encoding.h"
+#include "win32_helpers.h"
+
+std::wstring EditorIn(const std::wstring& folder) {
+  const std::wstring path = folder + L"\\" + WidenAscii(kit_files::kEditor);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  return path;
+}
+
+HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {
+  // By its full path, never searched for; quoted, since the path may hold
+  // spaces.
+  std::wstring line = L"\"" + path + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &info)) {
+    const DWORD error = GetLastError();
+    std::wstring text = win32::SystemText(error);
+    // Some of these texts name the program as %1.
+    for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
+      text.replace(at, 2, WidenAscii(kit_files::kEditor));
+    throw Exception(text_encoding::Utf8ToCodePage(
+        text_encoding::WideToUtf8(EditorNotStartedText(path, error, text))));
+  }
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
