@@ -4,11 +4,12 @@
 #include "kit_files.h"
 #include "launcher_texts.h"
 #include "outcome.h"
+#include "paths.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 
 std::wstring EditorIn(const std::wstring& folder) {
-  const std::wstring path = folder + L"\\" + WidenAscii(kit_files::kEditor);
+  const std::wstring path = paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kEditor));
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   return path;
@@ -27,7 +28,7 @@ HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {
     std::wstring text = win32::SystemText(error);
     // Some of these texts name the program as %1.
     for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
-      text.replace(at, 2, WidenAscii(kit_files::kEditor));
+      text.replace(at, 2, text_encoding::Utf8ToWide(kit_files::kEditor));
     throw Exception(text_encoding::Utf8ToCodePage(
         text_encoding::WideToUtf8(EditorNotStartedText(path, error, text))));
   }
