@@ -114,7 +114,7 @@ ended() {
 pid=$!
 if box=$(window '^QV4 Launcher$' 60); then
   pass "the launcher shows its box"
-  python3 "$root/tests/e2e/close_window.py" "$box"
+  python3 "$root/tests/editor/e2e/close_window.py" "$box"
   if ended "$pid" 30; then
     wait "$pid"
     rc=$?
@@ -134,7 +134,7 @@ if editor=$(window '^QV4 Controls$' 60); then
   pass "the editor opens"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$editor")"
-  # The frame lies around the 281 x 421 client area (tests/e2e).
+  # The frame lies around the 281 x 421 client area (tests/editor/e2e).
   border=$(((WIDTH - 281) / 2))
   cx=$((X + border))
   cy=$((Y + HEIGHT - border - 421))
