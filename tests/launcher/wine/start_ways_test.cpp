@@ -84,6 +84,16 @@ class StartWays : public testing::Test {
     return folder / "qv4.exe";
   }
 
+  // The launcher and the library in a folder of their own, as Steam on
+  // Windows starts them.
+  fs::path KitFolder() {
+    const fs::path kit = root_ / "QV4 kit";
+    fs::create_directories(kit);
+    fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
+    fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+    return kit;
+  }
+
   TempDir dir_;
   const fs::path root_ = dir_.Path();
   const fs::path record_ = root_ / "record.txt";
@@ -104,10 +114,7 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
   const fs::path stand_in = InTheGamesPlace(folder);
   // Steam on Windows: "<folder>\QV4Launcher.exe" %command%, where %command%
   // is the game's quoted path and its arguments.
-  const fs::path kit = root_ / "QV4 kit";
-  fs::create_directories(kit);
-  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
-  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  const fs::path kit = KitFolder();
   const std::wstring command =
       L"\"" + (folder / "QV4-original.exe").wstring() + L"\" " + kArguments;
   struct Case {
@@ -143,10 +150,7 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
 TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
   const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
   const fs::path stand_in = InTheGamesPlace(folder);
-  const fs::path kit = root_ / "QV4 kit";
-  fs::create_directories(kit);
-  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
-  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  const fs::path kit = KitFolder();
   struct Case {
     const char* name;
     std::wstring line;
@@ -307,10 +311,7 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
   std::ofstream(folder / "qv4lang.ini", std::ios::binary) << Translation();
   // Steam on Windows: the launcher in a folder of its own, the game's path
   // on its line. The texts are the game folder's, never the launcher's.
-  const fs::path kit = root_ / "QV4 kit";
-  fs::create_directories(kit);
-  fs::copy_file(FromBuild(QV4_LAUNCHER), kit / "QV4Launcher.exe");
-  fs::copy_file(FromBuild(QV4_PATCH_DLL), kit / "qv4_patch.dll");
+  const fs::path kit = KitFolder();
   struct Way {
     const char* name;
     std::wstring line;
