@@ -10,6 +10,10 @@ under Wine, from the Linux side as a player meets them.
   through; on a first start the size window asks first; with the launch
   options "QV4_ASK_SIZE=1 %command%" it asks although qv4.ini sets a size,
   where Shift cannot reach it.
+- With QV4Controls.exe in the game's folder and "QV4_ASK_SIZE=1 %command%":
+  Keys... clicked, a key remapped in the editor and OK clicked, then Start
+  clicked in the size window: the game runs patched, and qv4.ini holds the
+  key and the size.
 - Shift held in a focused Wine window (xdotool keydown shift) as the
   launcher starts: the size window shows although qv4.ini sets a size.
 
@@ -25,7 +29,7 @@ import tempfile
 import time
 import unittest
 
-LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX = map(os.path.abspath, sys.argv[1:6])
+LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX, EDITOR = map(os.path.abspath, sys.argv[1:7])
 # Run in a lane's environment (scripts/lane.sh run): the shipped 32-bit
 # programs under 32-bit Wine in the native lane, else the win64 build under
 # wine64; the lane names the Wine loader and its server.
@@ -51,6 +55,23 @@ def wait_for_window(title, seconds=60):
             return found[-1]
         time.sleep(0.2)
     return None
+
+
+def client_origin(window, client_width, client_height):
+    """The screen position of a window's client area, inside the frame that
+    Wine draws itself where there is no window manager."""
+    geometry = dict(line.split("=") for line in
+                    xdotool("getwindowgeometry", "--shell", window).split())
+    x, y, width, height = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    border = (width - client_width) // 2
+    return x + border, y + height - border - client_height
+
+
+def click(window, client_size, at):
+    """A click of the mouse at `at` in the window's client area."""
+    cx, cy = client_origin(window, *client_size)
+    xdotool("mousemove", str(cx + at[0]), str(cy + at[1]), "click", "1")
+    time.sleep(0.5)
 
 
 def press(window, key):
@@ -154,6 +175,40 @@ class SteamOnLinux(unittest.TestCase):
         run = self.steam_runs("%command%")
         self.assertEqual(run.wait(timeout=120), 0)
         self.expect_patched(1024, 768)
+
+    def test_keys_in_the_size_window_remaps_through_proton_and_start_keeps_both(self):
+        self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
+        shutil.copy(EDITOR, os.path.join(self.game, "QV4Controls.exe"))
+        run = self.steam_runs("QV4_ASK_SIZE=1 %command%")
+        window = wait_for_window("QV4 Launcher")
+        self.assertIsNotNone(window, "no size window")
+        time.sleep(0.5)
+        press(window, "Down")  # 800 x 600 to 1024 x 768
+        click(window, (260, 300), (43, 280))  # Keys..., left of Start and Cancel
+        editor = wait_for_window("QV4 Controls")
+        self.assertIsNotNone(editor, "Keys... opened no editor")
+        time.sleep(1)
+        # The list takes the keys. Xvfb has no window manager to give the
+        # clicked window the focus, so it is given as one would.
+        click(editor, (281, 421), (140, 4))
+        press(editor, "c")
+        time.sleep(0.3)
+        press(editor, "d")
+        time.sleep(0.3)
+        click(editor, (281, 421), (169, 400))  # OK
+        # The size window takes clicks again once the editor's process has
+        # ended, which comes a little after its window has gone.
+        deadline = time.time() + 60
+        while subprocess.run(["pgrep", "-f", r"\\QV4Controls\.exe"], capture_output=True).returncode == 0:
+            self.assertLess(time.time(), deadline, "OK did not end the editor")
+            time.sleep(0.2)
+        time.sleep(1)
+        click(window, (260, 300), (140, 280))  # Start
+        self.assertEqual(run.wait(timeout=120), 0)
+        self.expect_patched(1024, 768)
+        with open(os.path.join(self.game, "qv4.ini"), "rb") as f:
+            self.assertEqual(f.read(), b"[Controls]\r\nKey65=66\r\nKey67=68\r\n"
+                                       b"[settings]\r\nwidth=1024\r\nheight=768\r\n")
 
     def test_shift_held_in_a_focused_wine_window_shows_the_size_window(self):
         self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
