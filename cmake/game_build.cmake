@@ -13,21 +13,21 @@ qv4_read_constant(QV4_GAME_IMAGE_BASE "${qv4_game_build_h}" kImageBase)
 qv4_read_constant(QV4_GAME_WINDOW_PROC "${qv4_game_build_h}" kHostWindowProc)
 qv4_read_constant(QV4_GAME_WIDTH "${qv4_window_settings_h}" kGameWidth)
 qv4_read_constant(QV4_GAME_HEIGHT "${qv4_window_settings_h}" kGameHeight)
-# The six places, in the table's order, each as ADDRESS:VALUE.
-string(REGEX MATCHALL "\\{(0x[0-9A-Fa-f]+), 4, PatchValue::([A-Za-z]+)\\}" qv4_rows "${qv4_game_build_h}")
-set(QV4_GAME_ROWS "")
-foreach(row ${qv4_rows})
-  string(REGEX REPLACE "\\{(0x[0-9A-Fa-f]+), 4, PatchValue::([A-Za-z]+)\\}" "\\1:\\2" row "${row}")
-  list(APPEND QV4_GAME_ROWS ${row})
+# The six sites, in the table's order, each as ADDRESS:VALUE.
+string(REGEX MATCHALL "\\{(0x[0-9A-Fa-f]+), 4, PatchValue::([A-Za-z]+)\\}" qv4_sites "${qv4_game_build_h}")
+set(QV4_GAME_SITES "")
+foreach(site ${qv4_sites})
+  string(REGEX REPLACE "\\{(0x[0-9A-Fa-f]+), 4, PatchValue::([A-Za-z]+)\\}" "\\1:\\2" site "${site}")
+  list(APPEND QV4_GAME_SITES ${site})
 endforeach()
-list(LENGTH QV4_GAME_ROWS rows)
-if(NOT rows EQUAL 6)
-  message(FATAL_ERROR "common/game_build.h: ${rows} places read, not 6")
+list(LENGTH QV4_GAME_SITES sites)
+if(NOT sites EQUAL 6)
+  message(FATAL_ERROR "common/game_build.h: ${sites} sites read, not 6")
 endif()
 
 # qv4_at_game_base(TARGET [WINDOW_PROC]): links TARGET at the game's image
 # base, never moved; with WINDOW_PROC, stamps into its file what the game
-# keeps in the six places before it is patched, WINDOW_PROC where the build
+# keeps in the six sites before it is patched, WINDOW_PROC where the build
 # keeps its window procedure's address.
 function(qv4_at_game_base target)
   target_link_options(${target} PRIVATE -Wl,--image-base,${QV4_GAME_IMAGE_BASE} -Wl,--disable-dynamicbase)
@@ -36,10 +36,10 @@ function(qv4_at_game_base target)
   endif()
   if(ARGC GREATER 1)
     find_program(QV4_PYTHON3 python3 REQUIRED)
-    string(REPLACE ";" "," rows "${QV4_GAME_ROWS}")
+    string(REPLACE ";" "," sites "${QV4_GAME_SITES}")
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${QV4_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/stamp_rows.py $<TARGET_FILE:${target}>
-        --base ${QV4_GAME_IMAGE_BASE} --rows ${rows} --size ${QV4_GAME_WIDTH}x${QV4_GAME_HEIGHT}
+      COMMAND ${QV4_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/stamp_sites.py $<TARGET_FILE:${target}>
+        --base ${QV4_GAME_IMAGE_BASE} --sites ${sites} --size ${QV4_GAME_WIDTH}x${QV4_GAME_HEIGHT}
         --window-proc ${ARGV1})
   endif()
 endfunction()

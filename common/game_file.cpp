@@ -17,7 +17,7 @@ FileFacts CheckFile(const pe::ReadAt& read) {
   facts.check = FileCheck::OtherImageBase;
   if (facts.image_base != kImageBase) return facts;
 
-  facts.check = FileCheck::RowsOutside;
+  facts.check = FileCheck::SitesOutside;
   if (headers.section_count > pe::kMaxSections) return facts;
   if (!headers.sections_read) {
     facts.check = FileCheck::NotProgram;  // cut short in its headers
@@ -30,16 +30,16 @@ FileFacts CheckFile(const pe::ReadAt& read) {
     if (!holding(site.address, site.count)) return facts;
 
   // Past a section's file data the loader gives zeros.
-  const pe::Section* section = holding(kWindowProcRow, 4);
-  const uint32_t within = kWindowProcRow - kImageBase - section->address;
-  uint8_t row[4] = {};
+  const pe::Section* section = holding(kWindowProcSite, 4);
+  const uint32_t within = kWindowProcSite - kImageBase - section->address;
+  uint8_t bytes[4] = {};
   if (uint64_t{within} + 4 <= section->raw_size &&
-      !read(uint64_t{section->raw_offset} + within, row, 4))
+      !read(uint64_t{section->raw_offset} + within, bytes, 4))
     return facts;
-  facts.window_proc_row =
-      uint32_t{row[0]} | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+  facts.window_proc_site = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                           uint32_t{bytes[3]} << 24;
   facts.check =
-      facts.window_proc_row == kHostWindowProc ? FileCheck::Build : FileCheck::OtherWindowProc;
+      facts.window_proc_site == kHostWindowProc ? FileCheck::Build : FileCheck::OtherWindowProc;
   return facts;
 }
 

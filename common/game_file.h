@@ -1,5 +1,5 @@
 // The check of a program file against the build the kit fits, from its
-// headers and the 4 bytes of row 6, before anything is started.
+// headers and the 4 bytes of site 6, before anything is started.
 #pragma once
 
 #include "game_build.h"
@@ -24,18 +24,18 @@ enum class FileCheck {
   NotProgram,       // not a Windows program (no PE headers, or a DLL)
   OtherMachine,     // a program for another processor or bitness
   OtherImageBase,   // its image does not lie at kImageBase
-  RowsOutside,      // its sections do not hold all six places
-  OtherWindowProc,  // row 6 does not hold kHostWindowProc: another build
+  SitesOutside,     // its sections do not hold all six sites
+  OtherWindowProc,  // site 6 does not hold kHostWindowProc: another build
 };
 
 struct FileFacts {
   FileCheck check = FileCheck::NotProgram;
   uint16_t machine = 0;
   uint64_t image_base = 0;
-  uint32_t window_proc_row = 0;  // what row 6 holds in the file
+  uint32_t window_proc_site = 0;  // what site 6 holds in the file
 };
 
-// Reads only the headers and the 4 bytes of row 6.
+// Reads only the headers and the 4 bytes of site 6.
 FileFacts CheckFile(const pe::ReadAt& read);
 
 // A program of any kind, for the folder scan: NotProgram and Unreadable

@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "file_names.h"
 #include "game_build.h"
+#include "game_choice.h"
 #include "imports.h"
 #include "kit_files.h"
 #include "launcher_texts.h"
@@ -257,7 +258,7 @@ LaunchResult StartPatched(const GameToStart& start) {
 
   // What the library read: the file in the game's current folder.
   const window_settings::Size size = window_settings::Read(start.settings.c_str());
-  const std::wstring wrong = CheckRows(process.info.hProcess, module, size.Width(), size.Height());
+  const std::wstring wrong = CheckSites(process.info.hProcess, module, size.Width(), size.Height());
   if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))

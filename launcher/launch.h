@@ -24,6 +24,6 @@ struct GameToStart {
 // launcher's. The current folder stays as it is.
 std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start);
 
-// Starts the game suspended, loads the library, checks the rows, lets the
+// Starts the game suspended, loads the library, checks the sites, lets the
 // game run and waits for it. Every refusal leaves no game process behind.
 LaunchResult StartPatched(const GameToStart& start);

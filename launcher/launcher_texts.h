@@ -57,6 +57,8 @@ enum class Txt : int {
   LibraryOtherMachine,
   LibraryNotLoaded,
   PatchNotTaken,
+  // Named by their keys in qv4lang.ini, which say "row" for a site of the
+  // patch, as the player's texts do.
   RowsUnreadable,
   RowsSize,
   RowsMouse,

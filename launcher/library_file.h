@@ -1,7 +1,7 @@
 // The check of the library's file before any game process exists: a DLL
 // for the game's machine, whole, as a loader such as Detours' withdll reads
 // a DLL's headers before it creates a process. Whether it is the kit's own
-// library shows only once the game has loaded it (the rows read back).
+// library shows only once the game has loaded it (the sites read back).
 #pragma once
 
 #include <cstdint>

@@ -7,12 +7,6 @@ using game_build::FileFacts;
 
 namespace {
 
-std::wstring List(const std::vector<std::wstring>& items) {
-  std::wstring text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i ? L", " : L"") + items[i];
-  return text;
-}
-
 // The advice that follows every refusal where the game itself could run.
 std::wstring DirectStart() { return L" " + Say(Txt::DirectStart); }
 
@@ -60,10 +54,10 @@ std::wstring DescribeCheck(const FileFacts& facts) {
     case FileCheck::OtherImageBase:
       return Say(Txt::CheckOtherImageBase,
                  {{"found", Hex(facts.image_base)}, {"wanted", Hex(game_build::kImageBase)}});
-    case FileCheck::RowsOutside:
+    case FileCheck::SitesOutside:
       return Say(Txt::CheckRowsOutside);
     case FileCheck::OtherWindowProc:
-      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_row)},
+      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_site)},
                                         {"wanted", Hex(game_build::kHostWindowProc)}});
   }
   return L"";
@@ -84,33 +78,6 @@ Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
             Say(Txt::NotX86Program, {{"path", path}, {"what", DescribeCheck(facts)}})};
   return {Refusal::NotTheBuild,
           Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) + DirectStart()};
-}
-
-int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
-               Outcome* outcome, bool in_its_place) {
-  std::vector<std::wstring> builds, others;
-  int found = -1;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (candidates[i].facts.check == FileCheck::Build) {
-      builds.push_back(candidates[i].name);
-      found = static_cast<int>(i);
-    } else {
-      others.push_back(Say(Txt::FoundProgram, {{"program", candidates[i].name},
-                                               {"what", DescribeCheck(candidates[i].facts)}}));
-    }
-  }
-  if (builds.size() == 1) return found;
-  if (builds.empty()) {
-    const std::wstring seen =
-        others.empty() ? Say(Txt::FoundNothing) : Say(Txt::FoundPrograms, {{"list", List(others)}});
-    *outcome = {Refusal::NoGame, Say(in_its_place ? Txt::NoGameInItsPlace : Txt::NoGame,
-                                     {{"folder", folder}, {"found", seen}})};
-  } else {
-    *outcome = {Refusal::SeveralGames,
-                Say(in_its_place ? Txt::SeveralGamesInItsPlace : Txt::SeveralGames,
-                    {{"folder", folder}, {"list", List(builds)}, {"example", builds[0]}})};
-  }
-  return -1;
 }
 
 Outcome LibraryMissingOutcome(const std::wstring& library) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The launcher's own exit codes, clear of the small ones games and scripts
 // use.
@@ -22,7 +21,7 @@ enum class Refusal : int {
   LibraryMissing = 106,    // no library beside the launcher
   LibraryNotLoaded = 107,  // the library is no DLL the game can load (seen in its file
                            // before the game exists), or the game did not load it
-  PatchNotTaken = 108,     // loaded, but the game's rows do not show the patch
+  PatchNotTaken = 108,     // loaded, but the game's sites do not show the patch
   StartRefused = 109,      // Windows did not start the game
   Failed = 110,            // anything else on the way; the game was not left running
 };
@@ -34,12 +33,6 @@ struct Outcome {
   std::wstring message;
 };
 
-// One program looked at in the launcher's folder.
-struct Candidate {
-  std::wstring name;
-  game_build::FileFacts facts;
-};
-
 // Why a file is not the game, in a few words ("not a program", ...).
 std::wstring DescribeCheck(const game_build::FileFacts& facts);
 
@@ -48,18 +41,13 @@ Outcome GameMissingOutcome(const std::wstring& path);
 Outcome GameUnreadableOutcome(const std::wstring& path, const std::wstring& text);
 // For a file that is not the build: NotX86Program or NotTheBuild.
 Outcome NotTheGameOutcome(const std::wstring& path, const game_build::FileFacts& facts);
-// Picks the one build among the programs of `folder`, or says why not.
-// Returns the index into `candidates`, or -1 with *outcome set. A launcher
-// `in_its_place` (under the game's name) gives the advice of that way.
-int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
-               Outcome* outcome, bool in_its_place = false);
 Outcome LibraryMissingOutcome(const std::wstring& library);
 // The library's file is not one the game can load (`facts.check` is not
 // Fits); `error_text` is the system's text of facts.error when Unreadable.
 Outcome LibraryUnusableOutcome(const std::wstring& library, const LibraryFacts& facts,
                                const std::wstring& error_text = L"");
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game);
-// `what` says which rows disagree.
+// `what` says which sites disagree.
 Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what);
 // `error` is the Windows error code of the refused start, `text` its
 // description by the system (here and below: empty when it has none).

@@ -6,7 +6,7 @@ namespace {
 
 constexpr DWORD kLoadTimeoutMs = 60000;
 
-bool ReadRow(HANDLE process, uint32_t address, uint32_t* value) {
+bool ReadSite(HANDLE process, uint32_t address, uint32_t* value) {
   SIZE_T got = 0;
   return ReadProcessMemory(process, reinterpret_cast<const void*>(uintptr_t{address}), value, 4,
                            &got) &&
@@ -76,13 +76,13 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
   return ok;
 }
 
-std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height) {
+std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height) {
   std::wstring wrong;
-  int row = 0;
+  int number = 0;
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
-    ++row;
+    ++number;
     uint32_t value = 0;
-    if (!ReadRow(process, site.address, &value)) return Say(Txt::RowsUnreadable);
+    if (!ReadSite(process, site.address, &value)) return Say(Txt::RowsUnreadable);
     if (!wrong.empty()) continue;
     switch (site.value) {
       case game_build::PatchValue::Width:
@@ -96,7 +96,7 @@ std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t h
       case game_build::PatchValue::ScaledScreenToClient:
       case game_build::PatchValue::ScaledWindowProc:
         if (!InModule(process, value, module))
-          wrong = Say(Txt::RowsMouse, {{"row", std::to_wstring(row)},
+          wrong = Say(Txt::RowsMouse, {{"row", std::to_wstring(number)},
                                        {"address", Hex(site.address)},
                                        {"found", Hex(value)}});
         break;

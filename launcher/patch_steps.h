@@ -24,11 +24,11 @@ bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wst
 // Loads the library into the suspended game from a thread of its own; the
 // game's main thread has not run any of the game's code yet. False, with
 // *outcome, when the thread could not be run; otherwise *module is the
-// module's base (its low 32 bits, all a 4-byte row can hold anyway), 0 when
+// module's base (its low 32 bits, all a 4-byte site can hold anyway), 0 when
 // the load failed.
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome);
 
-// Reads the six rows back: empty when the patch took (the size in rows 1
-// to 4, rows 5 and 6 leading into the library loaded at `module`), else
-// what differs first, naming the row when it is 5 or 6.
-std::wstring CheckRows(HANDLE process, uint32_t module, int32_t width, int32_t height);
+// Reads the six sites back: empty when the patch took (the size in sites 1
+// to 4, sites 5 and 6 leading into the library loaded at `module`), else
+// what differs first, naming the site when it is 5 or 6.
+std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height);

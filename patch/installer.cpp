@@ -9,25 +9,25 @@ WindowProcedure HostWindowProc = nullptr;
 
 namespace {
 
-bool FitsRow(uintptr_t address) { return address <= UINT32_MAX; }
+bool FitsSite(uintptr_t address) { return address <= UINT32_MAX; }
 
-bool AllRowsPatchable(const PatchEnvironment& environment) {
-  if (!FitsRow(environment.scaled_screen_to_client) || !FitsRow(environment.scaled_window_proc))
+bool AllSitesPatchable(const PatchEnvironment& environment) {
+  if (!FitsSite(environment.scaled_screen_to_client) || !FitsSite(environment.scaled_window_proc))
     return false;
   for (const PatchSite& site : kPatchTable)
     if (!environment.memory.in_main_image(environment.memory.context, site.address, site.count))
       return false;
   // Another build keeps something else there, and its code elsewhere.
   uint32_t window_proc = 0;
-  return environment.memory.read32(environment.memory.context, game_build::kWindowProcRow,
+  return environment.memory.read32(environment.memory.context, game_build::kWindowProcSite,
                                    &window_proc) &&
          window_proc == game_build::kHostWindowProc;
 }
 
-// Each row made writable and put back at once, before any is written: a
+// Each site made writable and put back at once, before any is written: a
 // refusal (Arbitrary Code Guard, a security tool) then leaves the game as
 // it was instead of faulting halfway through.
-bool AllRowsWritable(const PatchMemory& memory) {
+bool AllSitesWritable(const PatchMemory& memory) {
   for (const PatchSite& site : kPatchTable) {
     void* at = reinterpret_cast<void*>(site.address);
     uint32_t was = 0, ignored = 0;
@@ -58,9 +58,9 @@ void ApplyPatches(const PatchEnvironment& environment) {
   const window_settings::Size wanted = window_settings::Read(environment.settings_path);
   ConfiguredWidth = wanted.Width();
   ConfiguredHeight = wanted.Height();
-  if (!AllRowsPatchable(environment) || !AllRowsWritable(environment.memory)) return;
+  if (!AllSitesPatchable(environment) || !AllSitesWritable(environment.memory)) return;
 
-  // Set before row 6 makes the game's window reach ScaledWindowProc.
+  // Set before site 6 makes the game's window reach ScaledWindowProc.
   HostWindowProc = reinterpret_cast<WindowProcedure>(kHostWindowProcAddress);
 
   for (const PatchSite& site : kPatchTable) {

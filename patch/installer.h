@@ -1,5 +1,5 @@
 // Load-time installer: reads the wanted window size and writes it, and the
-// addresses of the two replacement routines, into fixed places of the game.
+// addresses of the two replacement routines, into fixed sites of the game.
 // Memory access goes through PatchMemory so the order of protection changes
 // and copies can be checked without a game.
 #pragma once
@@ -37,7 +37,7 @@ struct PatchMemory {
   bool (*protect)(void* context, void* address, uint32_t count, uint32_t protection,
                   uint32_t* previous);
   void (*copy)(void* context, void* destination, const void* source, uint32_t count);
-  // Drops stale instructions of a range just written (the rows lie in code).
+  // Drops stale instructions of a range just written (the sites lie in code).
   void (*flush)(void* context, const void* address, uint32_t count);
   // True when the whole range lies in committed memory of the process's
   // main program image, i.e. the game's code or import table.
@@ -62,9 +62,9 @@ using game_build::PatchValue;
 
 void* PatchBytes(const PatchMemory& memory, void* destination, const void* source, uint32_t count);
 
-// Writes nothing unless every row lies in the game's image, row 6 holds the
-// address of the build's window procedure, every row can be made writable
-// and both routine addresses fit the 4-byte rows: in any other program,
+// Writes nothing unless every site lies in the game's image, site 6 holds the
+// address of the build's window procedure, every site can be made writable
+// and both routine addresses fit the 4-byte sites: in any other program,
 // another build of the game, or where a security tool refuses to make the
 // game's code writable, the host runs as it would without the library.
 void ApplyPatches(const PatchEnvironment& environment);

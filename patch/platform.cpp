@@ -1,5 +1,5 @@
 // The installer on the running process: real page protections, a real copy
-// and the check that the rows lie in the game's own image.
+// and the check that the sites lie in the game's own image.
 #include "installer.h"
 #include "routines.h"
 #include "window_settings.h"

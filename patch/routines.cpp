@@ -22,7 +22,7 @@ LRESULT CALLBACK ScaledWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 BOOL WINAPI ScaledScreenToClient(HWND window, LPPOINT point) {
-  // Our own import of the platform's routine: the game's slot leads back here.
+  // Our own import of the platform's routine: the game's site 5 leads back here.
   BOOL ok = ScreenToClient(window, point);
   if (!ok) return ok;
   int32_t x = point->x;

@@ -31,7 +31,7 @@ uint32_t ScaleMousePosition(uint32_t position, int32_t clientWidth, int32_t clie
 // A client point scaled by the configured window size, truncating toward
 // zero. A configured size of 0 leaves the point as it is.
 //
-// ScreenToClient passes the configured size instead: the import slot turns
+// ScreenToClient passes the configured size instead: site 5, its import entry, turns
 // every call of the game into ours, whichever window it names, so the
 // window's own client size is no measure; the configured one is the size
 // the game made its window at, and costs no call per point.

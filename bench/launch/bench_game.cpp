@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #ifdef QV4_AT_GAME_BASE
-// Spans the six rows at the game's base, stamped as the build keeps them.
+// Spans the six sites at the game's base, stamped as the build keeps them.
 __attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[0xC0000] = {1};
 #endif
 

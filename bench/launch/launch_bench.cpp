@@ -6,7 +6,7 @@
 // Where the launcher's time goes: in the same runs this program makes the
 // launcher's steps itself, through the launcher's own code
 // (launcher/patch_steps.h), and times each: the game created suspended, the library loaded into it
-// from a thread of the game, qv4.ini's size and the six rows read back,
+// from a thread of the game, qv4.ini's size and the six sites read back,
 // the game resumed until its main. The launcher's own start is a process
 // start to its entry: the bare process. What the launcher's total has
 // beyond the steps (its checks of the game's file, the DLLs it loads) is
@@ -116,15 +116,15 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const bool ok = LoadInto(pi.hProcess, library, &module, &refused) && module != 0;
   const double t2 = Now();
 
-  // What the library read, and the six rows.
+  // What the library read, and the six sites.
   const window_settings::Size size =
       window_settings::Read(SettingsFileIn(text_encoding::WideToUtf8(folder)).c_str());
-  const bool rows_ok = ok && CheckRows(pi.hProcess, module, size.Width(), size.Height()).empty();
+  const bool sites_ok = ok && CheckSites(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();
 
-  if (!rows_ok) {
+  if (!sites_ok) {
     std::fprintf(stderr, "%s\n",
-                 ok ? "the six rows do not show the patch" : "the library did not load");
+                 ok ? "the six sites do not show the patch" : "the library did not load");
     TerminateProcess(pi.hProcess, 1);
   } else {
     ResumeThread(pi.hThread);
@@ -132,7 +132,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   WaitForSingleObject(pi.hProcess, 60000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  if (!rows_ok) return false;
+  if (!sites_ok) return false;
   const double main = StampedMain();
   if (main < 0) {
     std::fprintf(stderr, "the game resumed did not reach its main\n");

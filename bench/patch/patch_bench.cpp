@@ -80,7 +80,7 @@ int main() {
     std::printf("qv4_patch.dll did not load\n");
     return 2;
   }
-  WNDPROC patched = RoutineAt<WNDPROC>(kWindowProcRow);
+  WNDPROC patched = RoutineAt<WNDPROC>(kWindowProcSite);
   WNDPROC direct = reinterpret_cast<WNDPROC>(kHostWindowProc);  // the jump to the game's
   if (reinterpret_cast<uintptr_t>(patched) == kHostWindowProc) {
     std::printf("the library patched nothing\n");
@@ -93,8 +93,8 @@ int main() {
   wc.lpszClassName = "QV4 bench";
   RegisterClassA(&wc);
   HWND window = CreateWindowA(
-      wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthRow)),
-      static_cast<int>(Read32(kHeightRow)), nullptr, nullptr, wc.hInstance, nullptr);
+      wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthSite)),
+      static_cast<int>(Read32(kHeightSite)), nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return 2;
 
   auto message = [](int i) { return static_cast<UINT>(0x200 + i % 10); };

@@ -66,28 +66,28 @@ TEST(GameFile, TellsTheBuildFromEveryOtherFile) {
   {
     PeImage small = Game();
     small.sections = {{0x1000, 0x57000, 0x57000}};
-    cases.push_back({"an image that ends before the rows", small, FileCheck::RowsOutside});
+    cases.push_back({"an image that ends before the sites", small, FileCheck::SitesOutside});
   }
   {
     PeImage gap = Game();
     gap.sections = {
         {0x1000, 0x56000, 0x56000}, {0x57400, 0x20000, 0x20000}, {0xB9000, 0x1000, 0x1000}};
-    cases.push_back({"rows 1 and 2 between sections", gap, FileCheck::RowsOutside});
+    cases.push_back({"sites 1 and 2 between sections", gap, FileCheck::SitesOutside});
   }
   {
     PeImage edge = Game();
     edge.sections = {{0x1000, 0x5633E + 2, 0x5633E + 2}, {0xB9000, 0x1000, 0x1000}};
-    cases.push_back({"row 6 across a section's end", edge, FileCheck::RowsOutside});
+    cases.push_back({"site 6 across a section's end", edge, FileCheck::SitesOutside});
   }
   {
     PeImage other = Game();
-    other.window_proc_row = 0x454350;
+    other.window_proc_site = 0x454350;
     cases.push_back({"another build", other, FileCheck::OtherWindowProc});
   }
   {
     PeImage bss = Game();
     bss.sections = {{0x1000, 0x5F000, 0x50000}, {0xB9000, 0x1000, 0x1000}};
-    cases.push_back({"row 6 past the file's data: zeros", bss, FileCheck::OtherWindowProc});
+    cases.push_back({"site 6 past the file's data: zeros", bss, FileCheck::OtherWindowProc});
   }
   {
     PeImage no_raw_size = Game();
@@ -123,14 +123,14 @@ TEST(GameFile, RefusesWhatIsNoProgramWithoutReadingPastIt) {
   EXPECT_NE(Check(game.substr(0, 0x400 + 0x1000)).check, FileCheck::Build);
 }
 
-TEST(GameFile, ReadsHeadersAndTheOneRowOnly) {
+TEST(GameFile, ReadsHeadersAndTheOneSiteOnly) {
   std::vector<uint64_t> reads;
   const game_build::FileFacts facts = Check(Game().Bytes(), &reads);
   EXPECT_EQ(facts.check, FileCheck::Build);
-  EXPECT_EQ(facts.window_proc_row, 0x454340u);
+  EXPECT_EQ(facts.window_proc_site, 0x454340u);
   EXPECT_EQ(facts.image_base, 0x400000u);
   ASSERT_FALSE(reads.empty());
-  // The last read is row 6, in the first section's data.
+  // The last read is site 6, in the first section's data.
   EXPECT_EQ(reads.back(), 0x400u + (0x45733E - 0x401000));
   for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_LT(reads[i], 0x400u) << i;
 }

@@ -1,6 +1,7 @@
 #include "outcome.h"
 
 #include "file_names.h"
+#include "game_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ FileFacts Facts(FileCheck check) {
   facts.check = check;
   facts.machine = 0x8664;
   facts.image_base = 0x140000000ull;
-  facts.window_proc_row = 0x454350;
+  facts.window_proc_site = 0x454350;
   return facts;
 }
 
@@ -32,7 +33,7 @@ TEST(Outcome, ChoosesTheOneBuildAmongThePrograms) {
   Outcome outcome{};
   EXPECT_EQ(ChooseGame(folder, folder_files, &outcome), 2);
 
-  folder_files[2].facts.check = FileCheck::RowsOutside;
+  folder_files[2].facts.check = FileCheck::SitesOutside;
   ASSERT_EQ(ChooseGame(folder, folder_files, &outcome), -1);
   EXPECT_EQ(outcome.refusal, Refusal::NoGame);
   // It names the folder and what it found there, and why each is not the game.
@@ -63,7 +64,7 @@ TEST(Outcome, NotTheGameSaysWhichCheckFailed) {
       {FileCheck::NotProgram, Refusal::NotX86Program, L"not a Windows program"},
       {FileCheck::OtherMachine, Refusal::NotX86Program, L"machine 0x8664"},
       {FileCheck::OtherImageBase, Refusal::NotTheBuild, L"0x140000000, not 0x400000"},
-      {FileCheck::RowsOutside, Refusal::NotTheBuild, L"does not hold the places"},
+      {FileCheck::SitesOutside, Refusal::NotTheBuild, L"does not hold the places"},
       {FileCheck::OtherWindowProc, Refusal::NotTheBuild, L"at 0x454350, not 0x454340"},
   };
   for (const Case& c : cases) {

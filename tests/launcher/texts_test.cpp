@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "game_choice.h"
 #include "headless_size_form.h"
 #include "outcome.h"
 #include "size_form.h"
@@ -113,7 +114,7 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
       LibraryMissingOutcome(L"C:\\QV4\\qv4_patch.dll"),
       LibraryUnusableOutcome(L"C:\\QV4\\qv4_patch.dll", {LibraryCheck::CutShort, 0, 0}),
       LibraryNotLoadedOutcome(L"C:\\QV4\\qv4_patch.dll", L"C:\\QV4\\qv4.exe"),
-      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"rows"),
+      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"sites"),
       StartRefusedOutcome(L"C:\\QV4\\qv4.exe", 740, L"elevation"),
       FailedOutcome(L"step", 5, L"denied"),
       EndedLoadingOutcome(L"C:\\QV4\\qv4.exe", 0xC0000135, L"d3dx9_43.dll"),
@@ -153,7 +154,7 @@ TEST_F(TextsTest, TheKitsNamesAndTheGamesSizeComeFromTheirHomes) {
       EXPECT_EQ(std::string(text.english).find(fact), std::string::npos)
           << text.key << ": " << fact;
   EXPECT_NE(
-      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"rows")
+      PatchNotTakenOutcome(L"C:\\QV4\\qv4_patch.dll", L"sites")
           .message.find(L"as it would have run at 640 x 480. Copy qv4_patch.dll from the kit"),
       std::wstring::npos);
   EXPECT_EQ(SayNarrow(Txt::RowsSize, {{"found", "480"}, {"wanted", "768"}}),

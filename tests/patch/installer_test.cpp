@@ -73,9 +73,9 @@ class FakeMemory {
   std::vector<Range> flushes;
   std::vector<size_t> pins;  // calls made before each pin
 
-  // What the game keeps at row 6: this build's window procedure.
-  uint32_t window_proc_row = 0x454340;
-  // How the read of row 6 goes: it succeeds, or it fails (a guard page, a
+  // What the game keeps at site 6: this build's window procedure.
+  uint32_t window_proc_site = 0x454340;
+  // How the read of site 6 goes: it succeeds, or it fails (a guard page, a
   // page that became unreadable) with *value untouched or with the build's
   // value in it all the same, as a read that faults halfway may leave it.
   enum class Read { Succeeds, FailsUntouched, FailsFilled } read = Read::Succeeds;
@@ -129,7 +129,7 @@ class FakeMemory {
     EXPECT_FALSE(m.outside_image.count(address)) << std::hex << address;
     EXPECT_EQ(address, 0x45733Eu);
     if (m.read == Read::FailsUntouched) return false;
-    *value = m.window_proc_row;
+    *value = m.window_proc_site;
     return m.read == Read::Succeeds;
   }
 
@@ -164,7 +164,7 @@ class Installer : public testing::Test {
   std::string settings_;
 };
 
-TEST_F(Installer, WritesEveryRowFromTheSettings) {
+TEST_F(Installer, WritesEverySiteFromTheSettings) {
   struct Case {
     const char* name;
     const char* settings;  // null: no file
@@ -200,7 +200,7 @@ TEST_F(Installer, WritesEveryRowFromTheSettings) {
   }
 }
 
-TEST_F(Installer, RowsAreLittleEndian) {
+TEST_F(Installer, SitesAreLittleEndian) {
   WriteSettings("[settings]\nwidth=800\nheight=600\n");
   ApplyPatches(Environment());
   const uint8_t width[] = {0x20, 0x03, 0x00, 0x00}, height[] = {0x58, 0x02, 0x00, 0x00};
@@ -214,18 +214,18 @@ TEST_F(Installer, RowsAreLittleEndian) {
   EXPECT_EQ(memory.Byte(0x4B9227), 0x10u);
 }
 
-// First every row is made writable and put back at once, so that a refusal
-// comes before any byte is written. Then per row: source then destination
+// First every site is made writable and put back at once, so that a refusal
+// comes before any byte is written. Then per site: source then destination
 // made writable, the copy, the destination and the source put back as they
 // were, and the written range flushed. Last the library is pinned.
-TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
+TEST_F(Installer, ChangesAndRestoresProtectionsSiteBySiteInTableOrder) {
   ApplyPatches(Environment());
 
   const struct {
     uintptr_t address;
     const void* source;  // null: a cell of the installer's own
     uint32_t protection;
-  } rows[] = {
+  } sites[] = {
       {0x45749A, &ConfiguredHeight, kExecuteRead},
       {0x45749F, &ConfiguredWidth, kExecuteRead},
       {0x457567, &ConfiguredWidth, kExecuteRead},
@@ -236,24 +236,24 @@ TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
   constexpr size_t kProbe = 6 * 2;
   ASSERT_EQ(memory.calls.size(), kProbe + 6u * 5u);
   for (size_t r = 0; r < 6; ++r) {
-    SCOPED_TRACE(testing::Message() << "probe of row " << r + 1);
+    SCOPED_TRACE(testing::Message() << "probe of site " << r + 1);
     const FakeMemory::Call* call = &memory.calls[r * 2];
-    EXPECT_EQ(call[0], (FakeMemory::Call{false, rows[r].address, 0, 4, kPageExecuteReadWrite}));
-    EXPECT_EQ(call[1], (FakeMemory::Call{false, rows[r].address, 0, 4, rows[r].protection}));
+    EXPECT_EQ(call[0], (FakeMemory::Call{false, sites[r].address, 0, 4, kPageExecuteReadWrite}));
+    EXPECT_EQ(call[1], (FakeMemory::Call{false, sites[r].address, 0, 4, sites[r].protection}));
   }
   for (size_t r = 0; r < 6; ++r) {
-    SCOPED_TRACE(testing::Message() << "row " << r + 1);
+    SCOPED_TRACE(testing::Message() << "site " << r + 1);
     const FakeMemory::Call* call = &memory.calls[kProbe + r * 5];
     uintptr_t source = call[0].address;
-    if (rows[r].source) {
-      EXPECT_EQ(source, reinterpret_cast<uintptr_t>(rows[r].source));
+    if (sites[r].source) {
+      EXPECT_EQ(source, reinterpret_cast<uintptr_t>(sites[r].source));
     }
-    uintptr_t at = rows[r].address;
+    uintptr_t at = sites[r].address;
     uint32_t source_was = memory.InitialProtection(source & ~(kPage - 1));
     EXPECT_EQ(call[0], (FakeMemory::Call{false, source, 0, 4, kPageExecuteReadWrite}));
     EXPECT_EQ(call[1], (FakeMemory::Call{false, at, 0, 4, kPageExecuteReadWrite}));
     EXPECT_EQ(call[2], (FakeMemory::Call{true, at, source, 4, 0}));
-    EXPECT_EQ(call[3], (FakeMemory::Call{false, at, 0, 4, rows[r].protection}));
+    EXPECT_EQ(call[3], (FakeMemory::Call{false, at, 0, 4, sites[r].protection}));
     EXPECT_EQ(call[4], (FakeMemory::Call{false, source, 0, 4, source_was}));
     ASSERT_GT(memory.flushes.size(), r);
     EXPECT_EQ(memory.flushes[r], (FakeMemory::Range{at, 4, kProbe + r * 5 + 5}));
@@ -264,9 +264,9 @@ TEST_F(Installer, ChangesAndRestoresProtectionsRowByRowInTableOrder) {
     EXPECT_EQ(memory.ProtectionOf(page), memory.InitialProtection(page)) << std::hex << page;
 }
 
-// A row whose page cannot be made writable: no byte written, nothing left
-// changed, nothing pinned, whichever row it is.
-TEST_F(Installer, WritesNothingWhenARowCannotBeMadeWritable) {
+// A site whose page cannot be made writable: no byte written, nothing left
+// changed, nothing pinned, whichever site it is.
+TEST_F(Installer, WritesNothingWhenASiteCannotBeMadeWritable) {
   WriteSettings("[settings]\nwidth=800\nheight=600\n");
   for (uintptr_t page : {0x457000u, 0x4B9000u}) {
     SCOPED_TRACE(testing::Message() << std::hex << page);
@@ -297,9 +297,9 @@ TEST_F(Installer, PatchBytesOnOnePageEndsWithThatPagesProtection) {
   EXPECT_EQ(memory.ProtectionOf(base), kReadWrite);
 }
 
-TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
-  const uintptr_t rows[] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
-  for (uintptr_t missing : rows) {
+TEST_F(Installer, WritesNothingUnlessEverySiteLiesInTheGameImage) {
+  const uintptr_t sites[] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
+  for (uintptr_t missing : sites) {
     SCOPED_TRACE(testing::Message() << std::hex << missing);
     memory = FakeMemory();
     memory.outside_image.insert(missing);
@@ -311,9 +311,9 @@ TEST_F(Installer, WritesNothingUnlessEveryRowLiesInTheGameImage) {
   }
 }
 
-// After a look at row 6 alone: nothing written, flushed or pinned, and the
+// After a look at site 6 alone: nothing written, flushed or pinned, and the
 // window procedure not taken over.
-void ExpectOnlyRow6Read(const FakeMemory& memory) {
+void ExpectOnlySite6Read(const FakeMemory& memory) {
   EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
   EXPECT_TRUE(memory.calls.empty());
   EXPECT_TRUE(memory.flushes.empty());
@@ -321,23 +321,23 @@ void ExpectOnlyRow6Read(const FakeMemory& memory) {
   EXPECT_EQ(HostWindowProc, nullptr);
 }
 
-// Another build of the game: the rows lie in its image, but row 6 holds
+// Another build of the game: the sites lie in its image, but site 6 holds
 // something else, so nothing there is what the table expects.
 TEST_F(Installer, TouchesNothingInAnotherBuild) {
   WriteSettings("[settings]\nwidth=800\nheight=600\n");
   for (uint32_t other : {0u, 0x454341u, 0x40434500u, 0x10004560u}) {
     SCOPED_TRACE(testing::Message() << std::hex << other);
     memory = FakeMemory();
-    memory.window_proc_row = other;
+    memory.window_proc_site = other;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
-    ExpectOnlyRow6Read(memory);
+    ExpectOnlySite6Read(memory);
   }
 }
 
-// Row 6 cannot be read: whatever the read left in its cell, the build is
+// Site 6 cannot be read: whatever the read left in its cell, the build is
 // not known, and nothing is touched.
-TEST_F(Installer, TouchesNothingWhenRow6CannotBeRead) {
+TEST_F(Installer, TouchesNothingWhenSite6CannotBeRead) {
   WriteSettings("[settings]\nwidth=800\nheight=600\n");
   for (FakeMemory::Read read : {FakeMemory::Read::FailsUntouched, FakeMemory::Read::FailsFilled}) {
     SCOPED_TRACE(read == FakeMemory::Read::FailsUntouched ? "cell untouched" : "cell filled");
@@ -345,13 +345,13 @@ TEST_F(Installer, TouchesNothingWhenRow6CannotBeRead) {
     memory.read = read;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
-    ExpectOnlyRow6Read(memory);
+    ExpectOnlySite6Read(memory);
   }
 }
 
-// Only a 64-bit build has addresses that a 4-byte row cannot hold.
+// Only a 64-bit build has addresses that a 4-byte site cannot hold.
 #if UINTPTR_MAX > 0xFFFFFFFFu
-TEST_F(Installer, WritesNothingWhenARoutineAddressDoesNotFitItsRow) {
+TEST_F(Installer, WritesNothingWhenARoutineAddressDoesNotFitItsSite) {
   PatchEnvironment environment = Environment();
   environment.scaled_window_proc = static_cast<uintptr_t>(0x100000000ull + 0x1000);
   ApplyPatches(environment);

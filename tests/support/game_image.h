@@ -1,8 +1,8 @@
 // The stand-in game's image: a program linked at 0x400000 with a section of
-// 0xC0000 bytes spans the places the library patches. PrepareGameImage sets
+// 0xC0000 bytes spans the sites the library patches. PrepareGameImage sets
 // them up as the game's loader leaves them: the window procedure at
-// 0x454340 (a jump to the given one), ScreenToClient behind the import slot,
-// the original window size in the four size places, code pages
+// 0x454340 (a jump to the given one), ScreenToClient behind the import site,
+// the original window size in the four size sites, code pages
 // execute-read and the import page read-only.
 #pragma once
 
@@ -14,8 +14,8 @@ __attribute__((section(".game"), used, aligned(4096))) inline unsigned char Game
     1};
 
 constexpr uintptr_t kCodePages = 0x454000, kCodeEnd = 0x458000, kImportPage = 0x4B9000;
-// A 64-bit ScreenToClient lies above 4 GiB, out of reach of a 4-byte slot:
-// the slot leads to a jump to it instead, within the game's code.
+// A 64-bit ScreenToClient lies above 4 GiB, out of reach of a 4-byte site:
+// the site leads to a jump to it instead, within the game's code.
 constexpr uintptr_t kScreenToClientJump = 0x454400;
 
 inline void PutAbsoluteJump(uintptr_t at, const void* target) {
@@ -35,9 +35,9 @@ inline void Put32(uintptr_t at, uint32_t value) {
   std::memcpy(reinterpret_cast<void*>(at), &value, 4);
 }
 
-// False when the section does not span the places (no stand-in then).
-// Another build keeps another value at row 6.
-inline bool PrepareGameImage(WNDPROC game_window_proc, uint32_t row6 = kHostWindowProc) {
+// False when the section does not span the sites (no stand-in then).
+// Another build keeps another value at site 6.
+inline bool PrepareGameImage(WNDPROC game_window_proc, uint32_t site6 = kHostWindowProc) {
   uintptr_t image = reinterpret_cast<uintptr_t>(GameImage);
   if (image > kCodePages || image + sizeof GameImage < kImportPage + 0x1000) {
     std::printf("game section at %p does not span 0x454000..0x4BA000\n", GameImage);
@@ -45,12 +45,12 @@ inline bool PrepareGameImage(WNDPROC game_window_proc, uint32_t row6 = kHostWind
   }
   PutAbsoluteJump(kHostWindowProc, reinterpret_cast<const void*>(game_window_proc));
   PutAbsoluteJump(kScreenToClientJump, reinterpret_cast<const void*>(&ScreenToClient));
-  Put32(kHeightRow, 480);
-  Put32(kWidthRow, 640);
-  Put32(kWidthRow2, 640);
-  Put32(kHeightRow2, 480);
-  Put32(kWindowProcRow, row6);
-  Put32(kScreenToClientSlot, kScreenToClientJump);
+  Put32(kHeightSite, 480);
+  Put32(kWidthSite, 640);
+  Put32(kWidthSite2, 640);
+  Put32(kHeightSite2, 480);
+  Put32(kWindowProcSite, site6);
+  Put32(kScreenToClientSite, kScreenToClientJump);
   DWORD old;
   VirtualProtect(reinterpret_cast<void*>(kCodePages), kCodeEnd - kCodePages, PAGE_EXECUTE_READ,
                  &old);
@@ -60,8 +60,8 @@ inline bool PrepareGameImage(WNDPROC game_window_proc, uint32_t row6 = kHostWind
   return true;
 }
 
-// A routine address the game keeps in one of its 4-byte places.
+// A routine address the game keeps in one of its 4-byte sites.
 template <typename Routine>
-Routine RoutineAt(uintptr_t place) {
-  return reinterpret_cast<Routine>(static_cast<uintptr_t>(Read32(place)));
+Routine RoutineAt(uintptr_t site) {
+  return reinterpret_cast<Routine>(static_cast<uintptr_t>(Read32(site)));
 }

@@ -30,11 +30,11 @@ inline char g_context[160] = "";
     }                                                                                             \
   } while (0)
 
-// The six places the library patches, in its order.
-constexpr uintptr_t kRows[6] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
-constexpr uintptr_t kHeightRow = 0x45749A, kWidthRow = 0x45749F, kWidthRow2 = 0x457567,
-                    kHeightRow2 = 0x45757D, kScreenToClientSlot = 0x4B9224,
-                    kWindowProcRow = 0x45733E, kHostWindowProc = 0x454340;
+// The six sites the library patches, in its order.
+constexpr uintptr_t kSites[6] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
+constexpr uintptr_t kHeightSite = 0x45749A, kWidthSite = 0x45749F, kWidthSite2 = 0x457567,
+                    kHeightSite2 = 0x45757D, kScreenToClientSite = 0x4B9224,
+                    kWindowProcSite = 0x45733E, kHostWindowProc = 0x454340;
 
 inline uint32_t Read32(uintptr_t address) {
   return *reinterpret_cast<const volatile uint32_t*>(address);

@@ -18,10 +18,10 @@ struct PeImage {
   bool pe32_plus = false;
   uint64_t image_base = 0x400000;
   uint16_t characteristics = 0x0102;  // executable, 32-bit
-  // The game's layout: code over the size rows and row 6, the import slot
+  // The game's layout: code over the size sites and site 6, the import site
   // in a data section of its own.
   std::vector<PeSection> sections = {{0x1000, 0x5F000, 0x5F000}, {0xB9000, 0x1000, 0x1000}};
-  uint32_t window_proc_row = 0x454340;
+  uint32_t window_proc_site = 0x454340;
 
   std::string Bytes() const {
     const uint32_t pe = 0x80, optional_size = pe32_plus ? 240 : 224;
@@ -51,10 +51,10 @@ struct PeImage {
       Put32(&file, entry + 16, sections[i].raw_size);
       Put32(&file, entry + 20, raw);
       file.resize(raw + sections[i].raw_size, '\0');
-      const uint64_t row = 0x45733E - image_base;
-      if (row >= sections[i].address &&
-          row + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
-        Put32(&file, raw + static_cast<uint32_t>(row - sections[i].address), window_proc_row);
+      const uint64_t site = 0x45733E - image_base;
+      if (site >= sections[i].address &&
+          site + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
+        Put32(&file, raw + static_cast<uint32_t>(site - sections[i].address), window_proc_site);
       raw += sections[i].raw_size;
     }
     return file;

@@ -214,10 +214,10 @@ TEST_F(KeysButton, TheEditorRemapsAKeyAndStartThenStartsTheGameWithTheKeyAndTheS
     EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
     EXPECT_EQ(run.exit_code, 0u);
     const std::string record = FileBytes(record_);
-    ASSERT_NE(record.find("rows="), std::string::npos) << "the game did not run";
-    std::istringstream rows(record.substr(record.find("rows=") + 5));
+    ASSERT_NE(record.find("sites="), std::string::npos) << "the game did not run";
+    std::istringstream sites(record.substr(record.find("sites=") + 6));
     unsigned height = 0, width = 0;
-    rows >> height >> width;
+    sites >> height >> width;
     EXPECT_EQ(width, 1024u);
     EXPECT_EQ(height, 768u);
     EXPECT_EQ(run.processes_made, 3u);  // two editors, one game

@@ -167,23 +167,23 @@ class Launch : public testing::Test {
   int runs_ = 0;
 };
 
-// The game ran patched: the sizes and the routines were in its rows before
+// The game ran patched: the sizes and the routines were in its sites before
 // its own main read them.
 void ExpectPatched(const std::map<std::string, std::wstring>& record, int width, int height,
                    const fs::path& library) {
-  std::wistringstream rows(record.at("rows"));
-  uint32_t row[4] = {};
-  rows >> row[0] >> row[1] >> row[2] >> row[3];
-  EXPECT_EQ(row[0], static_cast<uint32_t>(height));
-  EXPECT_EQ(row[1], static_cast<uint32_t>(width));
-  EXPECT_EQ(row[2], static_cast<uint32_t>(width));
-  EXPECT_EQ(row[3], static_cast<uint32_t>(height));
-  EXPECT_EQ(Lower(record.at("row5")), Lower(library.wstring()));
-  EXPECT_EQ(Lower(record.at("row6")), Lower(library.wstring()));
+  std::wistringstream sites(record.at("sites"));
+  uint32_t site[4] = {};
+  sites >> site[0] >> site[1] >> site[2] >> site[3];
+  EXPECT_EQ(site[0], static_cast<uint32_t>(height));
+  EXPECT_EQ(site[1], static_cast<uint32_t>(width));
+  EXPECT_EQ(site[2], static_cast<uint32_t>(width));
+  EXPECT_EQ(site[3], static_cast<uint32_t>(height));
+  EXPECT_EQ(Lower(record.at("site5")), Lower(library.wstring()));
+  EXPECT_EQ(Lower(record.at("site6")), Lower(library.wstring()));
   // Patched already at the game's very first code, its entry point: the
   // game was resumed only after the load. The process was brought up by
   // the launcher's loading thread while the game's own main thread waited.
-  EXPECT_EQ(record.at("entry"), record.at("rows")) << "rows at the game's entry point";
+  EXPECT_EQ(record.at("entry"), record.at("sites")) << "sites at the game's entry point";
   EXPECT_EQ(record.at("attach"), L"another thread") << "the thread that brought the game up";
   // No handle of the launcher's reached the game.
   EXPECT_EQ(record.at("handle"), L"-") << "read through a handle of the launcher's";
@@ -588,9 +588,9 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        108,
        {L"the patch did not take", L"the window size in the game is 480"},
        1},
-      // The sizes right, row 5 in the library, row 6 still in the game's
-      // own image: a row that leads into any image but the library's.
-      {"a library that leaves row 6 leading into the game",
+      // The sizes right, site 5 in the library, site 6 still in the game's
+      // own image: a site that leads into any image but the library's.
+      {"a library that leaves site 6 leading into the game",
        [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
          Copy(kSizesOnlyLibrary, kit / "qv4_patch.dll");
@@ -602,7 +602,7 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
         L"0x454340"},
        1},
       // A DLL the game imports is missing: the game ends in Windows' loader,
-      // before the rows could be checked, and that is what the box says.
+      // before the sites could be checked, and that is what the box says.
       {"the game ends while Windows loads it",
        [](const fs::path&, const fs::path& games) {
          Copy(kNeedsDependency, games / "qv4game.exe");

@@ -1,8 +1,8 @@
 // A library under the patch library's name that writes the game's four
-// sizes as qv4.ini asks and leads row 5 into itself, but leaves row 6 as the
+// sizes as qv4.ini asks and leads site 5 into itself, but leaves site 6 as the
 // game holds it: the game's own window procedure, in the game's own image.
-// Every mouse row leads into a loaded image, yet not into this library: the
-// launcher must refuse it and name row 6.
+// Every mouse site leads into a loaded image, yet not into this library: the
+// launcher must refuse it and name site 6.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace {
 
 BOOL WINAPI OwnScreenToClient(HWND, POINT*) { return TRUE; }
 
-void WriteRow(uint32_t address, uint32_t value) {
+void WriteSite(uint32_t address, uint32_t value) {
   void* at = reinterpret_cast<void*>(uintptr_t{address});
   DWORD old = 0;
   if (!VirtualProtect(at, 4, PAGE_EXECUTE_READWRITE, &old)) return;
@@ -30,14 +30,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
     switch (site.value) {
       case game_build::PatchValue::Width:
-        WriteRow(site.address, static_cast<uint32_t>(size.Width()));
+        WriteSite(site.address, static_cast<uint32_t>(size.Width()));
         break;
       case game_build::PatchValue::Height:
-        WriteRow(site.address, static_cast<uint32_t>(size.Height()));
+        WriteSite(site.address, static_cast<uint32_t>(size.Height()));
         break;
       case game_build::PatchValue::ScaledScreenToClient:
-        WriteRow(site.address,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&OwnScreenToClient)));
+        WriteSite(site.address,
+                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&OwnScreenToClient)));
         break;
       case game_build::PatchValue::ScaledWindowProc:
         break;  // as the game holds it

@@ -1,10 +1,10 @@
 // A stand-in for the game that never loads the patch library itself, as the
 // real game does not. Its very first code, the program's entry point (before
-// the C runtime starts), reads the six rows, as the game's own first code
+// the C runtime starts), reads the six sites, as the game's own first code
 // could; the loader's process-attach callback notes which thread ran it (the
 // launcher's loading thread, while the game's main thread still waits). At
-// the top of main it writes down what it finds: the six rows there and at its
-// entry, where rows 5 and 6 lead, its current folder, command line and
+// the top of main it writes down what it finds: the six sites there and at its
+// entry, where sites 5 and 6 lead, its current folder, command line and
 // arguments, one variable of its environment and whether a handle of the
 // launcher reached it; then it exits with the code it is given. Nothing here
 // may run before main that could load anything.
@@ -26,8 +26,8 @@
 #include "game_build.h"
 
 #ifndef QV4_NOT_AT_GAME_BASE
-// Spans the six rows at the game's base; the rows are stamped into the
-// file after linking (stamp_rows.py), as the build keeps them.
+// Spans the six sites at the game's base; the sites are stamped into the
+// file after linking (stamp_sites.py), as the build keeps them.
 __attribute__((section(".game"), used, aligned(4096))) unsigned char GameImage[0xC0000] = {1};
 #endif
 
@@ -43,16 +43,16 @@ extern "C" __declspec(dllimport) int QV4PathDependency();
 namespace {
 
 // What the entry point and the loader's callback saw.
-uint32_t EntryRows[6];
+uint32_t EntrySites[6];
 DWORD EntryThread, AttachThread;
 
-void ReadRows(uint32_t* rows) {
+void ReadSites(uint32_t* sites) {
 #ifndef QV4_NOT_AT_GAME_BASE
   for (int i = 0; i < 6; ++i)
-    rows[i] =
+    sites[i] =
         *reinterpret_cast<const volatile uint32_t*>(uintptr_t{game_build::kPatchTable[i].address});
 #else
-  (void)rows;
+  (void)sites;
 #endif
 }
 
@@ -88,7 +88,7 @@ extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK 
 // the C runtime's start-up.
 extern "C" int mainCRTStartup();
 extern "C" int GameEntry() {
-  ReadRows(EntryRows);
+  ReadSites(EntrySites);
   EntryThread = GetCurrentThreadId();
   // The record exists from here on: a game that should never have run
   // leaves it even when it is ended before main.
@@ -110,22 +110,22 @@ int main() {
   const int code = GetEnvironmentVariableW(L"QV4_GAME_EXIT", value, 4096) ? _wtoi(value) : 0;
   if (!GetEnvironmentVariableW(L"QV4_GAME_RECORD", value, 4096)) return code;
 
-  uint32_t rows[6] = {};
-  ReadRows(rows);
+  uint32_t sites[6] = {};
+  ReadSites(sites);
   FILE* out = _wfopen(value, L"wb");
   if (!out) return 99;
-  std::fprintf(out, "rows=%u %u %u %u %#x %#x\n", rows[0], rows[1], rows[2], rows[3], rows[4],
-               rows[5]);
-  std::fprintf(out, "entry=%u %u %u %u %#x %#x\n", EntryRows[0], EntryRows[1], EntryRows[2],
-               EntryRows[3], EntryRows[4], EntryRows[5]);
+  std::fprintf(out, "sites=%u %u %u %u %#x %#x\n", sites[0], sites[1], sites[2], sites[3], sites[4],
+               sites[5]);
+  std::fprintf(out, "entry=%u %u %u %u %#x %#x\n", EntrySites[0], EntrySites[1], EntrySites[2],
+               EntrySites[3], EntrySites[4], EntrySites[5]);
   // Which thread brought the process up: the game's own main thread means
   // it ran before the launcher had loaded anything into it.
   std::fprintf(out, "attach=%s\n",
                !AttachThread                 ? "none"
                : AttachThread == EntryThread ? "main thread"
                                              : "another thread");
-  ModuleLine(out, L"row5", rows[4]);
-  ModuleLine(out, L"row6", rows[5]);
+  ModuleLine(out, L"site5", sites[4]);
+  ModuleLine(out, L"site6", sites[5]);
   GetCurrentDirectoryW(4096, value);
   Line(out, L"cwd", value);
   Line(out, L"cmdline", GetCommandLineW());

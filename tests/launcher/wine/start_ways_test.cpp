@@ -58,11 +58,11 @@ class StartWays : public testing::Test {
         record[line.substr(0, eq)] = FromUtf8(line.substr(eq + 1));
     return record;
   }
-  // The window size in the game's rows before its main ran.
-  std::wstring RowsSize() const {
-    std::wistringstream rows(Record()["rows"]);
+  // The window size in the game's sites before its main ran.
+  std::wstring SizeAtSites() const {
+    std::wistringstream sites(Record()["sites"]);
     unsigned height = 0, width = 0;
-    rows >> height >> width;
+    sites >> height >> width;
     return std::to_wstring(width) + L"x" + std::to_wstring(height);
   }
 
@@ -137,8 +137,8 @@ TEST_F(StartWays, InTheGamesPlaceAndOnSteamForWindowsTheGameRunsPatchedWithItsAr
     EXPECT_EQ(run.exit_code, 42u);
     ASSERT_TRUE(fs::exists(record_));
     const auto record = Record();
-    EXPECT_EQ(RowsSize(), L"1280x960");
-    EXPECT_EQ(lstrcmpiW(record.at("row6").c_str(), c.library.wstring().c_str()), 0);
+    EXPECT_EQ(SizeAtSites(), L"1280x960");
+    EXPECT_EQ(lstrcmpiW(record.at("site6").c_str(), c.library.wstring().c_str()), 0);
     EXPECT_EQ(lstrcmpiW(record.at("cwd").c_str(), folder.wstring().c_str()), 0);
     ExpectArguments(record);
   }
@@ -176,7 +176,7 @@ TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
     EXPECT_TRUE(run.size_window_shown);
     EXPECT_EQ(run.exit_code, 4u);
     ASSERT_TRUE(fs::exists(record_));
-    EXPECT_EQ(RowsSize(), L"1024x768");
+    EXPECT_EQ(SizeAtSites(), L"1024x768");
     ExpectArguments(Record());
     // "0" asks for nothing: straight to the game with the size set now.
     fs::remove(record_);
@@ -184,7 +184,7 @@ TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
     EXPECT_FALSE(run.size_window_shown);
     EXPECT_EQ(run.exit_code, 5u);
     ASSERT_TRUE(fs::exists(record_));
-    EXPECT_EQ(RowsSize(), L"1024x768");
+    EXPECT_EQ(SizeAtSites(), L"1024x768");
     // Put back for the next way.
     std::ofstream(folder / "qv4.ini", std::ios::binary)
         << "[Controls]\r\nKey65=66\r\n[settings]\r\nwidth=800\r\nheight=600\r\n";
@@ -226,7 +226,7 @@ TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnT
   EXPECT_TRUE(run.box_text.empty()) << std::string(run.box_text.begin(), run.box_text.end());
   EXPECT_EQ(run.exit_code, 7u);
   ASSERT_TRUE(fs::exists(record_));
-  EXPECT_EQ(RowsSize(), L"1280x960");
+  EXPECT_EQ(SizeAtSites(), L"1280x960");
   ExpectArguments(Record());
   EXPECT_NE(FileBytes(folder / "qv4.ini").find("[settings]\r\nwidth=1280\r\nheight=960\r\n"),
             std::string::npos);

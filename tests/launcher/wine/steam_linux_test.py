@@ -5,7 +5,7 @@ under Wine, from the Linux side as a player meets them.
 - In the game's place (the game's program renamed QV4-original.exe, the
   launcher copied under its name) in a Steam library whose path holds
   spaces, started through a stand-in Proton script by `sh -c` with the
-  launch options and %command% expanded as Steam expands them: the rows are
+  launch options and %command% expanded as Steam expands them: the sites are
   patched before the game's main, its arguments, folder and exit code come
   through; on a first start the size window asks first; with the launch
   options "QV4_ASK_SIZE=1 %command%" it asks although qv4.ini sets a size,
@@ -133,9 +133,9 @@ class SteamOnLinux(unittest.TestCase):
 
     def expect_patched(self, width, height):
         record = self.read_record()
-        rows = record["rows"].split()
-        self.assertEqual(rows[:4], [str(height), str(width), str(width), str(height)])
-        self.assertTrue(record["row6"].lower().endswith("\\qv4 game\\qv4_patch.dll"), record["row6"])
+        sites = record["sites"].split()
+        self.assertEqual(sites[:4], [str(height), str(width), str(width), str(height)])
+        self.assertTrue(record["site6"].lower().endswith("\\qv4 game\\qv4_patch.dll"), record["site6"])
         self.assertEqual(record["cwd"].lower(), windows_path(self.game).lower())
         return record
 

@@ -1,7 +1,7 @@
 // The shipped 32-bit qv4_patch.dll, executed instruction by instruction:
 // loaded from its file into an emulated game process, its real entry point
 // run by the loader's rules, its two routines called by the game through
-// the places the library wrote.
+// the sites the library wrote.
 //
 // The DLL comes from the win32 build tree (QV4_PATCH_DLL overrides); its
 // link map, beside it, names where the routines and globals lie.
@@ -124,7 +124,7 @@ uint32_t Pack(int x, int y) {
 
 // ---- the load ----
 
-TEST_F(PatchDll, EntryWritesTheSixRowsFromTheSettings) {
+TEST_F(PatchDll, EntryWritesTheSixSitesFromTheSettings) {
   struct Case {
     const char* name;
     const char* settings;  // null: no file
@@ -145,13 +145,13 @@ TEST_F(PatchDll, EntryWritesTheSixRowsFromTheSettings) {
     ASSERT_TRUE(p->Notify(kProcessAttach)) << p->error;
     EXPECT_EQ(p->entry_result, 1u);
 
-    EXPECT_EQ(p->machine.Read32(emu::kHeightRow), c.height);
-    EXPECT_EQ(p->machine.Read32(emu::kWidthRow), c.width);
-    EXPECT_EQ(p->machine.Read32(emu::kWidthRow2), c.width);
-    EXPECT_EQ(p->machine.Read32(emu::kHeightRow2), c.height);
-    EXPECT_EQ(p->machine.Read32(emu::kScreenToClientSlot),
+    EXPECT_EQ(p->machine.Read32(emu::kHeightSite), c.height);
+    EXPECT_EQ(p->machine.Read32(emu::kWidthSite), c.width);
+    EXPECT_EQ(p->machine.Read32(emu::kWidthSite2), c.width);
+    EXPECT_EQ(p->machine.Read32(emu::kHeightSite2), c.height);
+    EXPECT_EQ(p->machine.Read32(emu::kScreenToClientSite),
               Relocated(*p, symbols_.scaled_screen_to_client));
-    EXPECT_EQ(p->machine.Read32(emu::kWindowProcRow), Relocated(*p, symbols_.scaled_window_proc));
+    EXPECT_EQ(p->machine.Read32(emu::kWindowProcSite), Relocated(*p, symbols_.scaled_window_proc));
     EXPECT_EQ(Global(*p, symbols_.host_window_proc), emu::kHostWindowProc);
     EXPECT_EQ(Global(*p, symbols_.configured_width), c.width);
     EXPECT_EQ(Global(*p, symbols_.configured_height), c.height);
@@ -166,79 +166,79 @@ TEST_F(PatchDll, EntryWritesTheSixRowsFromTheSettings) {
   }
 }
 
-// Of the game's memory, the load reads row 6 alone, as the 4 bytes it is
-// (a wider read would reach past the row, and at the end of a section past
-// the game's image), and writes the six rows' 4 bytes each, nothing around
+// Of the game's memory, the load reads site 6 alone, as the 4 bytes it is
+// (a wider read would reach past the site, and at the end of a section past
+// the game's image), and writes the six sites' 4 bytes each, nothing around
 // them.
-TEST_F(PatchDll, TheLoadReadsRow6AndWritesTheRowsOnly) {
+TEST_F(PatchDll, TheLoadReadsSite6AndWritesTheSitesOnly) {
   WriteSettings(PlayersFile("[settings]\r\nwidth=800\r\nheight=600\r\n"));
   auto p = Make(Host::Game);
-  auto in_a_row = [](uint32_t at) {
-    for (uint32_t row : emu::kRows)
-      if (at >= row && at < row + 4) return true;
+  auto in_a_site = [](uint32_t at) {
+    for (uint32_t site : emu::kSites)
+      if (at >= site && at < site + 4) return true;
     return false;
   };
-  // Something to lose around every row (rows 1 and 2 lie 5 bytes apart,
+  // Something to lose around every site (sites 1 and 2 lie 5 bytes apart,
   // as two instructions' operands do).
-  for (uint32_t row : emu::kRows)
-    for (uint32_t at = row - 8; at < row + 12; ++at)
-      if (!in_a_row(at)) p->machine.Write(at, "\xA5", 1);
+  for (uint32_t site : emu::kSites)
+    for (uint32_t at = site - 8; at < site + 12; ++at)
+      if (!in_a_site(at)) p->machine.Write(at, "\xA5", 1);
   std::vector<uint8_t> before(emu::kGameEnd - emu::kGameBase);
   p->machine.Read(emu::kGameBase, before.data(), before.size());
   p->machine.WatchReads(emu::kGameBase, emu::kGameEnd);
 
   ASSERT_TRUE(p->Notify(kProcessAttach)) << p->error;
-  EXPECT_EQ(p->machine.reads(), (std::vector<emu::Machine::Access>{{emu::kWindowProcRow, 4}}));
+  EXPECT_EQ(p->machine.reads(), (std::vector<emu::Machine::Access>{{emu::kWindowProcSite, 4}}));
   std::vector<uint8_t> after(before.size());
   p->machine.Read(emu::kGameBase, after.data(), after.size());
   size_t changed = 0;
   for (size_t i = 0; i < before.size(); ++i)
-    if (!in_a_row(emu::kGameBase + static_cast<uint32_t>(i)) && before[i] != after[i] &&
+    if (!in_a_site(emu::kGameBase + static_cast<uint32_t>(i)) && before[i] != after[i] &&
         ++changed <= 8)
-      ADD_FAILURE() << "changed outside the rows: " << std::hex << emu::kGameBase + i;
+      ADD_FAILURE() << "changed outside the sites: " << std::hex << emu::kGameBase + i;
   EXPECT_EQ(changed, 0u);
-  EXPECT_EQ(p->machine.Read32(emu::kWidthRow), 800u);
-  EXPECT_EQ(p->machine.Read32(emu::kHeightRow2), 600u);
+  EXPECT_EQ(p->machine.Read32(emu::kWidthSite), 800u);
+  EXPECT_EQ(p->machine.Read32(emu::kHeightSite2), 600u);
 }
 
-TEST_F(PatchDll, RowsAreLittleEndian) {
+TEST_F(PatchDll, SitesAreLittleEndian) {
   WriteSettings(PlayersFile("[settings]\r\nwidth=800\r\nheight=600\r\n"));
   auto p = Attached();
   const uint8_t width[] = {0x20, 0x03, 0x00, 0x00}, height[] = {0x58, 0x02, 0x00, 0x00};
   uint8_t bytes[4];
-  for (uint32_t row : {emu::kWidthRow, emu::kWidthRow2}) {
-    p->machine.Read(row, bytes, 4);
+  for (uint32_t site : {emu::kWidthSite, emu::kWidthSite2}) {
+    p->machine.Read(site, bytes, 4);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), std::vector<uint8_t>(width, width + 4));
   }
-  for (uint32_t row : {emu::kHeightRow, emu::kHeightRow2}) {
-    p->machine.Read(row, bytes, 4);
+  for (uint32_t site : {emu::kHeightSite, emu::kHeightSite2}) {
+    p->machine.Read(site, bytes, 4);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), std::vector<uint8_t>(height, height + 4));
   }
 }
 
 // Each written range flushed from the instruction cache; the library pinned
 // once the game depends on it.
-TEST_F(PatchDll, FlushesEachRowAndPinsItself) {
+TEST_F(PatchDll, FlushesEachSiteAndPinsItself) {
   auto p = Attached();
   ASSERT_EQ(p->flushes.size(), 6u);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(p->flushes[i].process, 0xFFFFFFFFu) << i;
-    EXPECT_EQ(p->flushes[i].address, emu::kRows[i]) << i;
+    EXPECT_EQ(p->flushes[i].address, emu::kSites[i]) << i;
     EXPECT_EQ(p->flushes[i].size, 4u) << i;
   }
   EXPECT_EQ(p->pinned, std::vector<uint32_t>{p->image.base});
 }
 
-TEST_F(PatchDll, LoadedAtAnotherBaseTheRowsHoldTheRoutinesWhereTheyAre) {
+TEST_F(PatchDll, LoadedAtAnotherBaseTheSitesHoldTheRoutinesWhereTheyAre) {
   auto p = Attached(Host::Game, 0x10000000);
   ASSERT_NE(p->image.base, p->image.preferred_base);
-  EXPECT_EQ(p->machine.Read32(emu::kScreenToClientSlot),
+  EXPECT_EQ(p->machine.Read32(emu::kScreenToClientSite),
             Relocated(*p, symbols_.scaled_screen_to_client));
-  EXPECT_EQ(p->machine.Read32(emu::kWindowProcRow), Relocated(*p, symbols_.scaled_window_proc));
+  EXPECT_EQ(p->machine.Read32(emu::kWindowProcSite), Relocated(*p, symbols_.scaled_window_proc));
   // And they run there.
   uint32_t lParam = Pack(1023, 767);
-  emu::CallResult r =
-      p->machine.Call(p->machine.Read32(emu::kWindowProcRow), {emu::kGameWindow, 0x200, 5, lParam});
+  emu::CallResult r = p->machine.Call(p->machine.Read32(emu::kWindowProcSite),
+                                      {emu::kGameWindow, 0x200, 5, lParam});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(p->received.size(), 1u);
   EXPECT_EQ(p->received[0].lParam, Pack(639, 479));
@@ -247,7 +247,7 @@ TEST_F(PatchDll, LoadedAtAnotherBaseTheRowsHoldTheRoutinesWhereTheyAre) {
 TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
   WriteSettings("[settings]\r\nwidth=800\r\nheight=600\r\n");
   auto p = Attached();
-  const auto rows = p->RowBytes();
+  const auto sites = p->SiteBytes();
   const auto protections = p->Protections();
   const uint32_t globals[] = {Global(*p, symbols_.configured_width),
                               Global(*p, symbols_.configured_height),
@@ -261,7 +261,7 @@ TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
     p->protects.clear();
     ASSERT_TRUE(p->Notify(reason)) << p->error;
     EXPECT_EQ(p->entry_result, 1u);
-    EXPECT_EQ(p->RowBytes(), rows);
+    EXPECT_EQ(p->SiteBytes(), sites);
     EXPECT_EQ(p->Protections(), protections);
     EXPECT_TRUE(p->protects.empty());
     EXPECT_EQ(Global(*p, symbols_.configured_width), globals[0]);
@@ -291,10 +291,10 @@ TEST_F(PatchDll, AnImportWithoutAModelFailsNamingIt) {
 
 class PatchDllRoutines : public PatchDll {
  protected:
-  // A stdcall call through the address the game finds in `row`: the
+  // A stdcall call through the address the game finds in `site`: the
   // arguments popped, the callee-saved registers given back.
-  emu::CallResult CallThrough(Process& p, uint32_t row, const std::vector<uint32_t>& args) {
-    emu::CallResult r = p.machine.Call(p.machine.Read32(row), args);
+  emu::CallResult CallThrough(Process& p, uint32_t site, const std::vector<uint32_t>& args) {
+    emu::CallResult r = p.machine.Call(p.machine.Read32(site), args);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.popped, static_cast<int32_t>(4 * args.size())) << "bytes popped";
     EXPECT_EQ(r.saved.ebx, r.before.ebx);
@@ -311,7 +311,7 @@ class PatchDllRoutines : public PatchDll {
     const uint32_t wParam = ++serial;
     p.received.clear();
     emu::CallResult r =
-        CallThrough(p, emu::kWindowProcRow, {emu::kGameWindow, message, wParam, lParam});
+        CallThrough(p, emu::kWindowProcSite, {emu::kGameWindow, message, wParam, lParam});
     if (p.received.size() != 1) {
       ADD_FAILURE() << "the game's window procedure ran " << p.received.size() << " times";
       return 0;
@@ -324,7 +324,7 @@ class PatchDllRoutines : public PatchDll {
     return got.lParam;
   }
 
-  // ScaledScreenToClient through the game's import slot, on the screen
+  // ScaledScreenToClient through the game's import site, on the screen
   // point that lies at client position (x, y).
   struct Converted {
     uint32_t result;
@@ -334,7 +334,7 @@ class PatchDllRoutines : public PatchDll {
     uint32_t point = p.machine.Scratch(8);
     int32_t screen[2] = {x + p.client_left, y + p.client_top};
     p.machine.Write(point, screen, 8);
-    emu::CallResult r = CallThrough(p, emu::kScreenToClientSlot, {emu::kGameWindow, point});
+    emu::CallResult r = CallThrough(p, emu::kScreenToClientSite, {emu::kGameWindow, point});
     int32_t out[2];
     p.machine.Read(point, out, 8);
     return {r.eax, out[0], out[1]};
@@ -435,7 +435,7 @@ TEST_F(PatchDllRoutines, BothTogetherUnderAnotherWindowSize) {
 TEST_F(PatchDllRoutines, ScreenToClientWithAZeroSizeLeavesThePoint) {
   WriteSettings("[settings]\r\nwidth=0\r\nheight=0\r\n");
   auto p = Attached();
-  EXPECT_EQ(p->machine.Read32(emu::kWidthRow), 0u);
+  EXPECT_EQ(p->machine.Read32(emu::kWidthSite), 0u);
   Converted r = Convert(*p, 300, -20);
   EXPECT_EQ(r.result, 1u);
   EXPECT_EQ(r.x, 300);
@@ -460,11 +460,11 @@ TEST_F(PatchDll, WritesNothingWhereItDoesNotFit) {
     std::set<uint32_t> refuse;  // pages refusing PAGE_EXECUTE_READWRITE
   };
   const Case cases[] = {
-      {"nothing at the rows", Host::Unmapped, {}},
-      {"rows in heap memory", Host::Private, {}},
-      {"rows in another module's image", Host::OtherModule, {}},
-      {"another build, import slot outside its image", Host::ShortImage, {}},
-      {"another build, row 6 holds another address", Host::OtherBuild, {}},
+      {"nothing at the sites", Host::Unmapped, {}},
+      {"sites in heap memory", Host::Private, {}},
+      {"sites in another module's image", Host::OtherModule, {}},
+      {"another build, import site outside its image", Host::ShortImage, {}},
+      {"another build, site 6 holds another address", Host::OtherBuild, {}},
       {"the game, its import page refused", Host::Game, {emu::kImportPage}},
       {"the game, its code page refused", Host::Game, {0x457000}},
   };
@@ -472,11 +472,11 @@ TEST_F(PatchDll, WritesNothingWhereItDoesNotFit) {
     SCOPED_TRACE(c.name);
     auto p = Make(c.host);
     p->refuse_pages = c.refuse;
-    const auto rows = p->RowBytes();
+    const auto sites = p->SiteBytes();
     const auto protections = p->Protections();
     ASSERT_TRUE(p->Notify(kProcessAttach)) << p->error;
     EXPECT_EQ(p->entry_result, 1u);
-    EXPECT_EQ(p->RowBytes(), rows);
+    EXPECT_EQ(p->SiteBytes(), sites);
     EXPECT_EQ(p->Protections(), protections);
     EXPECT_TRUE(p->flushes.empty());
     EXPECT_TRUE(p->pinned.empty());

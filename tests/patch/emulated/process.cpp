@@ -78,14 +78,14 @@ Process::Process(Host host, std::filesystem::path settings_dir, std::set<std::st
       MapGame(kGameBase, kGameEnd);
       break;
     case Host::ShortImage:
-      // Another build: its image ends before the import slot, and what lies
+      // Another build: its image ends before the import site, and what lies
       // there is heap memory.
       MapGame(kGameBase, 0x4B0000);
       machine.Map(0x4B0000, kGameEnd - 0x4B0000, kPageReadWrite, kMemPrivate, 0x4B0000);
       break;
     case Host::OtherBuild:
       MapGame(kGameBase, kGameEnd);
-      machine.Write32(kWindowProcRow, kHostWindowProc + 0x1230);
+      machine.Write32(kWindowProcSite, kHostWindowProc + 0x1230);
       break;
     case Host::Unmapped:
     case Host::Private:
@@ -112,13 +112,13 @@ void Process::MapGame(uint32_t base, uint32_t end) {
   machine.SetProtection(base, kPage, kPageReadOnly);
   machine.SetProtection(kCodeStart, std::min(end, kCodeEnd) - kCodeStart, kPageExecuteRead);
   if (end > kImportPage) machine.SetProtection(kImportPage, kPage, kPageReadOnly);
-  machine.Write32(kHeightRow, 480);
-  machine.Write32(kWidthRow, 640);
-  machine.Write32(kWidthRow2, 640);
-  machine.Write32(kHeightRow2, 480);
-  machine.Write32(kWindowProcRow, kHostWindowProc);
+  machine.Write32(kHeightSite, 480);
+  machine.Write32(kWidthSite, 640);
+  machine.Write32(kWidthSite2, 640);
+  machine.Write32(kHeightSite2, 480);
+  machine.Write32(kWindowProcSite, kHostWindowProc);
   if (end > kImportPage)
-    machine.Write32(kScreenToClientSlot, Resolve("USER32.dll", "ScreenToClient"));
+    machine.Write32(kScreenToClientSite, Resolve("USER32.dll", "ScreenToClient"));
   // The game's window procedure: records the message, answers with a
   // result of its own, pops its four arguments.
   machine.PutStub(kHostWindowProc, "game window procedure", 16, [this](const Machine::Args& a) {
@@ -194,11 +194,11 @@ bool Process::Notify(uint32_t reason) {
   return true;
 }
 
-std::vector<uint8_t> Process::RowBytes() const {
+std::vector<uint8_t> Process::SiteBytes() const {
   std::vector<uint8_t> bytes;
-  for (uint32_t row : kRows) {
+  for (uint32_t site : kSites) {
     uint8_t b[4] = {0xEE, 0xEE, 0xEE, 0xEE};  // nothing there
-    if (machine.Committed(row)) machine.Read(row, b, 4);
+    if (machine.Committed(site)) machine.Read(site, b, 4);
     bytes.insert(bytes.end(), b, b + 4);
   }
   return bytes;

@@ -16,25 +16,25 @@
 
 namespace emu {
 
-// The game's image and the places the library writes.
+// The game's image and the sites the library writes.
 constexpr uint32_t kGameBase = 0x400000, kGameEnd = 0x4C9000;
 constexpr uint32_t kCodeStart = 0x401000, kCodeEnd = 0x4B9000, kImportPage = 0x4B9000;
-constexpr uint32_t kHeightRow = 0x45749A, kWidthRow = 0x45749F, kWidthRow2 = 0x457567,
-                   kHeightRow2 = 0x45757D, kScreenToClientSlot = 0x4B9224,
-                   kWindowProcRow = 0x45733E, kHostWindowProc = 0x454340;
-constexpr uint32_t kRows[6] = {kHeightRow,  kWidthRow,           kWidthRow2,
-                               kHeightRow2, kScreenToClientSlot, kWindowProcRow};
+constexpr uint32_t kHeightSite = 0x45749A, kWidthSite = 0x45749F, kWidthSite2 = 0x457567,
+                   kHeightSite2 = 0x45757D, kScreenToClientSite = 0x4B9224,
+                   kWindowProcSite = 0x45733E, kHostWindowProc = 0x454340;
+constexpr uint32_t kSites[6] = {kHeightSite,  kWidthSite,          kWidthSite2,
+                                kHeightSite2, kScreenToClientSite, kWindowProcSite};
 // The handle of the game's window, as the platform passes it.
 constexpr uint32_t kGameWindow = 0x00010044;
 
 // How the game (or another program) is laid out.
 enum class Host {
-  Game,         // the game: its image spans every row
-  Unmapped,     // another program, nothing at the rows
-  Private,      // another program, the rows in committed heap memory
-  OtherModule,  // the rows in a library's image, not the main program's
-  ShortImage,   // another build: the image ends before the import slot
-  OtherBuild,   // another build: the image spans every row, row 6 holds another address
+  Game,         // the game: its image spans every site
+  Unmapped,     // another program, nothing at the sites
+  Private,      // another program, the sites in committed heap memory
+  OtherModule,  // the sites in a library's image, not the main program's
+  ShortImage,   // another build: the image ends before the import site
+  OtherBuild,   // another build: the image spans every site, site 6 holds another address
 };
 
 class Process {
@@ -89,8 +89,8 @@ class Process {
   int mapped_views() const { return static_cast<int>(views_.size()); }
   uint32_t main_image() const { return main_image_; }
 
-  // Bytes of the game's memory at the rows, for before/after comparisons.
-  std::vector<uint8_t> RowBytes() const;
+  // Bytes of the game's memory at the sites, for before/after comparisons.
+  std::vector<uint8_t> SiteBytes() const;
   std::map<uint32_t, uint32_t> Protections() const;
 
  private:

@@ -1,10 +1,10 @@
 // A stand-in for the game (see game_image.h), with GameWindowProc below as
 // its window procedure. The library is loaded and the game's use of the
-// patched places is played out on a real window.
+// patched sites is played out on a real window.
 //
 // Usage: patch_game_host <width> <height>, the size that the qv4.ini in the
 // current folder should give (1024 768 when it gives none);
-//        patch_game_host other-build: the same image, but row 6 holds what
+//        patch_game_host other-build: the same image, but site 6 holds what
 // another build keeps there; nothing may change.
 #include "game_image.h"
 
@@ -111,7 +111,7 @@ void CheckMinimized(HWND window) {
 int64_t Truncated(int64_t value, int64_t target, int64_t size) { return value * target / size; }
 
 void CheckScreenToClient(HWND window, int width, int height) {
-  auto convert = RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot);
+  auto convert = RoutineAt<ScreenToClientRoutine>(kScreenToClientSite);
   SetClientSize(window, width, height);
   const POINT clients[] = {{width - 1, height - 1},
                            {width / 2, height / 2},
@@ -175,20 +175,20 @@ void CheckFailedScreenToClient(ScreenToClientRoutine convert) {
 }
 
 struct Snapshot {
-  uint32_t rows[6];
+  uint32_t sites[6];
   DWORD code_protection[4], import_protection;
 };
 
 Snapshot Take() {
   Snapshot s = {};
-  for (int i = 0; i < 6; ++i) s.rows[i] = Read32(kRows[i]);
+  for (int i = 0; i < 6; ++i) s.sites[i] = Read32(kSites[i]);
   for (int i = 0; i < 4; ++i) s.code_protection[i] = ProtectionOf(kCodePages + i * 0x1000);
   s.import_protection = ProtectionOf(kImportPage);
   return s;
 }
 
 void CheckSame(const Snapshot& a, const Snapshot& b) {
-  for (int i = 0; i < 6; ++i) CHECK_EQ(a.rows[i], b.rows[i]);
+  for (int i = 0; i < 6; ++i) CHECK_EQ(a.sites[i], b.sites[i]);
   for (int i = 0; i < 4; ++i) CHECK_EQ(a.code_protection[i], b.code_protection[i]);
   CHECK_EQ(a.import_protection, b.import_protection);
 }
@@ -228,36 +228,36 @@ int main(int argc, char** argv) {
   if (!library) return Finish("game host");
   const Snapshot after = Take();
 
-  // Rows 1 to 4: the configured size, little-endian.
-  CHECK_EQ(Read32(kHeightRow), height);
-  CHECK_EQ(Read32(kWidthRow), width);
-  CHECK_EQ(Read32(kWidthRow2), width);
-  CHECK_EQ(Read32(kHeightRow2), height);
-  const unsigned char* height_bytes = reinterpret_cast<const unsigned char*>(kHeightRow);
+  // Sites 1 to 4: the configured size, little-endian.
+  CHECK_EQ(Read32(kHeightSite), height);
+  CHECK_EQ(Read32(kWidthSite), width);
+  CHECK_EQ(Read32(kWidthSite2), width);
+  CHECK_EQ(Read32(kHeightSite2), height);
+  const unsigned char* height_bytes = reinterpret_cast<const unsigned char*>(kHeightSite);
   CHECK_EQ(height_bytes[0], height & 0xFF);
   CHECK_EQ(height_bytes[1], (height >> 8) & 0xFF);
-  // Rows 5 and 6: two different routines of the library as loaded.
+  // Sites 5 and 6: two different routines of the library as loaded.
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(library);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
       reinterpret_cast<const char*>(library) + dos->e_lfanew);
   uintptr_t low = reinterpret_cast<uintptr_t>(library), high = low + nt->OptionalHeader.SizeOfImage;
-  for (uintptr_t row : {kScreenToClientSlot, kWindowProcRow}) {
-    CHECK(Read32(row) > low && Read32(row) < high);
+  for (uintptr_t site : {kScreenToClientSite, kWindowProcSite}) {
+    CHECK(Read32(site) > low && Read32(site) < high);
   }
-  CHECK(Read32(kScreenToClientSlot) != Read32(kWindowProcRow));
+  CHECK(Read32(kScreenToClientSite) != Read32(kWindowProcSite));
   // Every page as it was.
   for (int i = 0; i < 4; ++i) CHECK_EQ(after.code_protection[i], before.code_protection[i]);
   CHECK_EQ(after.import_protection, before.import_protection);
 
-  // The game sets up its window from the patched places.
+  // The game sets up its window from the patched sites.
   WNDCLASSA wc = {};
-  wc.lpfnWndProc = RoutineAt<WNDPROC>(kWindowProcRow);
+  wc.lpfnWndProc = RoutineAt<WNDPROC>(kWindowProcSite);
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "QV4 stand-in";
   CHECK(RegisterClassA(&wc) != 0);
   HWND window = CreateWindowExA(
-      0, wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthRow)),
-      static_cast<int>(Read32(kHeightRow)), nullptr, nullptr, wc.hInstance, nullptr);
+      0, wc.lpszClassName, "QV4", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(Read32(kWidthSite)),
+      static_cast<int>(Read32(kHeightSite)), nullptr, nullptr, wc.hInstance, nullptr);
   CHECK(window != nullptr);
   if (!window) return Finish("game host");
   RECT client;
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
   CheckMouseScaling(window);
   CheckMinimized(window);
   CheckScreenToClient(window, width, height);
-  CheckFailedScreenToClient(RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot));
+  CheckFailedScreenToClient(RoutineAt<ScreenToClientRoutine>(kScreenToClientSite));
 
   // Thread attach and detach, then process detach, leave the game alone.
   HANDLE thread = CreateThread(nullptr, 0, Idle, nullptr, 0, nullptr);
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   CHECK_EQ(Deliver(window, WM_MOUSEMOVE, Pack(799, 599)), Pack(639, 479));
   POINT point = {width - 1, height - 1};
   ClientToScreen(window, &point);
-  CHECK(RoutineAt<ScreenToClientRoutine>(kScreenToClientSlot)(window, &point));
+  CHECK(RoutineAt<ScreenToClientRoutine>(kScreenToClientSite)(window, &point));
   CHECK_EQ(point.x, Truncated(width - 1, 640, width));
   CHECK_EQ(point.y, Truncated(height - 1, 480, height));
   DestroyWindow(window);

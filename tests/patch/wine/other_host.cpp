@@ -2,11 +2,11 @@
 // them running.
 //
 // Usage: patch_other_host unmapped   image at the usual 64-bit base;
-//                                    nothing committed at the six places
-//        patch_other_host foreign    the same, with the six places in the
+//                                    nothing committed at the six sites
+//        patch_other_host foreign    the same, with the six sites in the
 //                                    process heap's committed memory
 //        patch_short_host partial    image at 0x400000 that spans five of the
-//                                    places; the import slot lies in the heap
+//                                    sites; the import site lies in the heap
 //                                    (another build of the game)
 #include "host_check.h"
 
@@ -19,17 +19,17 @@ __attribute__((section(".game"), used,
 
 namespace {
 
-struct Place {
+struct SiteState {
   bool readable;
   uint32_t value;
   DWORD state, protection;
 };
 
-void Take(Place (&places)[6]) {
+void Take(SiteState (&sites)[6]) {
   for (int i = 0; i < 6; ++i) {
-    MEMORY_BASIC_INFORMATION info = Query(kRows[i]);
-    places[i] = {Readable(kRows[i]), 0, info.State, info.Protect};
-    if (places[i].readable) places[i].value = Read32(kRows[i]);
+    MEMORY_BASIC_INFORMATION info = Query(kSites[i]);
+    sites[i] = {Readable(kSites[i]), 0, info.State, info.Protect};
+    if (sites[i].readable) sites[i].value = Read32(kSites[i]);
   }
 }
 
@@ -64,32 +64,32 @@ void Protect(uintptr_t from, uintptr_t to, DWORD protection) {
 int main(int argc, char** argv) {
   const char* mode = argc == 2 ? argv[1] : "";
   if (!std::strcmp(mode, "unmapped")) {
-    for (uintptr_t row : kRows) CHECK(Query(row).State != MEM_COMMIT);
+    for (uintptr_t site : kSites) CHECK(Query(site).State != MEM_COMMIT);
   } else if (!std::strcmp(mode, "foreign")) {
-    for (uintptr_t row : kRows)
-      if (!CommitThroughHeap(row)) return 2;
+    for (uintptr_t site : kSites)
+      if (!CommitThroughHeap(site)) return 2;
   } else if (!std::strcmp(mode, "partial")) {
-    for (uintptr_t row : kRows)
-      if (row != kScreenToClientSlot && !InOwnImage(row)) {
+    for (uintptr_t site : kSites)
+      if (site != kScreenToClientSite && !InOwnImage(site)) {
         std::printf("0x%llx must lie in this program's image\n",
-                    static_cast<unsigned long long>(row));
+                    static_cast<unsigned long long>(site));
         return 2;
       }
     Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);
-    if (InOwnImage(kScreenToClientSlot) || !CommitThroughHeap(kScreenToClientSlot)) return 2;
+    if (InOwnImage(kScreenToClientSite) || !CommitThroughHeap(kScreenToClientSite)) return 2;
   } else {
     std::printf("usage: patch_other_host unmapped|foreign, patch_short_host partial\n");
     return 2;
   }
 
-  Place before[6], after[6];
+  SiteState before[6], after[6];
   Take(before);
   HMODULE library = LoadPatchLibrary();
   CHECK(library != nullptr);
   Take(after);
   for (int i = 0; i < 6; ++i) {
-    std::snprintf(g_context, sizeof g_context, "[row at 0x%llx]",
-                  static_cast<unsigned long long>(kRows[i]));
+    std::snprintf(g_context, sizeof g_context, "[site at 0x%llx]",
+                  static_cast<unsigned long long>(kSites[i]));
     CHECK_EQ(after[i].state, before[i].state);
     CHECK_EQ(after[i].protection, before[i].protection);
     CHECK_EQ(after[i].readable, before[i].readable);

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes into a stand-in game's file what the game keeps in its six places
-before it is patched: its own size in the four size places, and VALUE where
+"""Writes into a stand-in game's file what the game keeps in its six sites
+before it is patched: its own size in the four size sites, and VALUE where
 the build keeps its window procedure's address. Checks first that the image
-lies at the game's base and that its sections hold all six places. The
+lies at the game's base and that its sections hold all six sites. The
 build passes the game's facts from their one home (cmake/game_build.cmake).
 
-Usage: stamp_rows.py EXE --base BASE --rows ADDR:KIND,... --size WxH
+Usage: stamp_sites.py EXE --base BASE --sites ADDR:KIND,... --size WxH
                      --window-proc VALUE
 """
 import argparse
@@ -17,13 +17,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("exe")
     parser.add_argument("--base", type=lambda v: int(v, 0), required=True)
-    parser.add_argument("--rows", required=True)
+    parser.add_argument("--sites", required=True)
     parser.add_argument("--size", required=True)
     parser.add_argument("--window-proc", type=lambda v: int(v, 0), required=True)
     args = parser.parse_args()
     path, base = args.exe, args.base
     width, height = (int(v) for v in args.size.split("x"))
-    rows = [(int(a, 0), kind) for a, kind in (r.split(":") for r in args.rows.split(","))]
+    sites = [(int(a, 0), kind) for a, kind in (r.split(":") for r in args.sites.split(","))]
     values = {"Width": width, "Height": height, "ScaledWindowProc": args.window_proc}
 
     data = bytearray(open(path, "rb").read())
@@ -41,25 +41,25 @@ def main():
         vsize, address, raw_size, raw = struct.unpack_from("<IIII", data, entry + 8)
         sections.append((address, vsize or raw_size, raw_size, raw))
 
-    def holding(row):
-        rva = row - base
+    def holding(site):
+        rva = site - base
         for s in sections:
             if s[0] <= rva and rva + 4 <= s[0] + s[1]:
                 return s
-        sys.exit(f"{path}: no section holds {row:#x}")
+        sys.exit(f"{path}: no section holds {site:#x}")
 
-    def stamp(row, value):
-        address, _, raw_size, raw = holding(row)
-        within = row - base - address
+    def stamp(site, value):
+        address, _, raw_size, raw = holding(site)
+        within = site - base - address
         if within + 4 > raw_size:
-            sys.exit(f"{path}: {row:#x} lies past its section's file data")
+            sys.exit(f"{path}: {site:#x} lies past its section's file data")
         struct.pack_into("<I", data, raw + within, value)
 
-    for row, _ in rows:
-        holding(row)
-    for row, kind in rows:
+    for site, _ in sites:
+        holding(site)
+    for site, kind in sites:
         if kind in values:
-            stamp(row, values[kind])
+            stamp(site, values[kind])
     open(path, "wb").write(data)
 
 
