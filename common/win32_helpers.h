@@ -1,8 +1,8 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
 // a path into a buffer, a routine looked up by name, the system's text of an
-// error. Wide text to UTF-8
-// and back is text_encoding's (WideToUtf8), the parts of a path paths'.
+// error. Wide text to UTF-8 and back is text_encoding's (WideToUtf8), the
+// parts of a path paths'.
 #pragma once
 
 #include <windows.h>

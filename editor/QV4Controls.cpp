@@ -12,10 +12,11 @@
 #include "win32_helpers.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  // The program's folder, whole however long (a cut path would name another
-  // folder), in UTF-8 as file paths are: a folder named outside the code
-  // page is found.
-  AppPath = text_encoding::WideToUtf8(paths::FolderOf(win32::ProgramPath()));
+  // The program's path cut after its folder's separator, whole however long
+  // (a cut path would name another folder), in UTF-8 as file paths are: a
+  // folder named outside the code page is found.
+  const std::wstring program = win32::ProgramPath();
+  AppPath = text_encoding::WideToUtf8(program.substr(0, paths::NameStart<wchar_t>(program)));
   int code = 0;
   {
     Win32Backend backend(kAppWindowClassName);

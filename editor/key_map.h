@@ -24,7 +24,8 @@ class KeyTable {
 extern KeyTable<uint8_t> KeyMap;
 // Whether KeyMap holds a map: loaded at start-up, or reset by Clear.
 extern bool KeyMapValid;
-// The program's folder (UTF-8), where its qv4.ini and qv4lang.ini lie.
+// The program's folder with its separator (UTF-8), where its qv4.ini and
+// qv4lang.ini lie.
 extern std::string AppPath;
 
 extern const char* const kControlsSection;

@@ -25,12 +25,8 @@ HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {
   if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &info)) {
     const DWORD error = GetLastError();
-    std::wstring text = win32::SystemText(error);
-    // Some of these texts name the program as %1.
-    for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
-      text.replace(at, 2, text_encoding::Utf8ToWide(kit_files::kEditor));
     throw Exception(text_encoding::Utf8ToCodePage(
-        text_encoding::WideToUtf8(EditorNotStartedText(path, error, text))));
+        text_encoding::WideToUtf8(EditorNotStartedText(path, error, win32::SystemText(error)))));
   }
   CloseHandle(info.hThread);
   return info.hProcess;

@@ -193,8 +193,8 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
 
   // The texts of a refusal come from the folder it concerns (the game's,
   // else the launcher's), named before a message is made; read only then.
-  std::wstring game;
-  std::string game_folder_utf8 = kit_folder_utf8;
+  std::wstring game, folder = kit_folder;
+  std::string folder_utf8 = kit_folder_utf8;
   Outcome outcome{};
   if (command.game.empty()) {
     UseTextsOf(kit_folder_utf8);
@@ -203,8 +203,9 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   } else {
     // Relative to the current folder, where the player or Steam started us.
     game = FullPath(command.game);
-    game_folder_utf8 = text_encoding::WideToUtf8(FolderOf(game));
-    UseTextsOf(FolderThere(FolderOf(game)) ? game_folder_utf8 : kit_folder_utf8);
+    folder = FolderOf(game);
+    folder_utf8 = text_encoding::WideToUtf8(folder);
+    UseTextsOf(FolderThere(folder) ? folder_utf8 : kit_folder_utf8);
   }
 
   game_build::FileFacts facts;
@@ -222,8 +223,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   const std::wstring library = Joined(kit_folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
   if (std::optional<Outcome> refused = CheckTheLibrary(library)) return refused;
 
-  const std::wstring folder = FolderOf(game);
-  *start = {game, folder, command.rest, library, SettingsFileIn(game_folder_utf8)};
+  *start = {game, folder, command.rest, library, SettingsFileIn(folder_utf8)};
   return std::nullopt;
 }
 
@@ -235,11 +235,7 @@ LaunchResult StartPatched(const GameToStart& start) {
                        &process.info)) {
     const DWORD error = GetLastError();
     process.info = {};
-    std::wstring text = win32::SystemText(error);
-    // Some of these texts name the program as %1.
-    for (size_t at; (at = text.find(L"%1")) != std::wstring::npos;)
-      text.replace(at, 2, NameOf(start.game));
-    return refused(StartRefusedOutcome(start.game, error, text));
+    return refused(StartRefusedOutcome(start.game, error, win32::SystemText(error)));
   }
 
   uint32_t module = 0;

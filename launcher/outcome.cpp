@@ -1,6 +1,7 @@
 #include "outcome.h"
 
 #include "launcher_texts.h"
+#include "paths.h"
 
 using game_build::FileCheck;
 using game_build::FileFacts;
@@ -13,6 +14,18 @@ std::wstring DirectStart() { return L" " + Say(Txt::DirectStart); }
 // The system's text of an error, or words of our own where it has none.
 std::wstring ErrorText(const std::wstring& text) {
   return text.empty() ? Say(Txt::UnknownError) : text;
+}
+
+// Windows did not start `program`. Some of the system's texts for that name
+// the program as %1; the name itself may hold "%1" too.
+std::wstring StartRefusedText(const std::wstring& program, uint32_t error,
+                              const std::wstring& text) {
+  std::wstring named = text;
+  const std::wstring_view name = paths::NameOf(program);
+  for (size_t at = 0; (at = named.find(L"%1", at)) != std::wstring::npos; at += name.size())
+    named.replace(at, 2, name);
+  return Say(Txt::StartRefused,
+             {{"game", program}, {"code", std::to_wstring(error)}, {"error", ErrorText(named)}});
 }
 
 }  // namespace
@@ -128,16 +141,12 @@ Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std:
     advice = L" " + Say(Txt::AdviceElevation);
   else if (error == 5)  // ERROR_ACCESS_DENIED
     advice = L" " + Say(Txt::AdviceDenied);
-  return {Refusal::StartRefused,
-          Say(Txt::StartRefused,
-              {{"game", game}, {"code", std::to_wstring(error)}, {"error", ErrorText(text)}}) +
-              advice};
+  return {Refusal::StartRefused, StartRefusedText(game, error, text) + advice};
 }
 
 std::wstring EditorNotStartedText(const std::wstring& editor, uint32_t error,
                                   const std::wstring& text) {
-  return Say(Txt::StartRefused,
-             {{"game", editor}, {"code", std::to_wstring(error)}, {"error", ErrorText(text)}});
+  return StartRefusedText(editor, error, text);
 }
 
 Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstring& text) {

@@ -50,7 +50,8 @@ Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring&
 // `what` says which sites disagree.
 Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what);
 // `error` is the Windows error code of the refused start, `text` its
-// description by the system (here and below: empty when it has none).
+// description by the system as it comes, %1 for the program included (here
+// and below: empty when it has none).
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text);
 // The size window's box when Windows did not start the key editor: the
 // same sentence, for the editor's program.

@@ -97,6 +97,18 @@ TEST(Outcome, StartRefusedSaysWhatToDo) {
   EXPECT_FALSE(Has(denied.message, L"administrator"));
 }
 
+// Some of the system's texts for a refused start name the program as %1:
+// its file name stands there, also when that name holds "%1" itself.
+TEST(Outcome, ARefusedStartNamesTheProgramWhereTheSystemsTextSaysPercentOne) {
+  const std::wstring text = L"%1 is not a valid Win32 application";
+  EXPECT_TRUE(Has(StartRefusedOutcome(L"C:\\Games\\qv4.exe", 193, text).message,
+                  L"(error 193: qv4.exe is not a valid Win32 application)"));
+  EXPECT_TRUE(Has(StartRefusedOutcome(L"C:\\Games\\qv4 100%1.exe", 193, text + L" (%1)").message,
+                  L"qv4 100%1.exe is not a valid Win32 application (qv4 100%1.exe)"));
+  EXPECT_TRUE(Has(EditorNotStartedText(L"C:\\Games\\QV4Controls.exe", 193, text),
+                  L"QV4Controls.exe is not a valid Win32 application"));
+}
+
 TEST(Outcome, TheKitsOwnProgramsArePassedOver) {
   for (const wchar_t* name : {L"QV4Launcher.exe", L"qv4launcher.EXE", L"QV4Controls.exe"})
     EXPECT_TRUE(IsKitProgram(name)) << name;
