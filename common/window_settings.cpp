@@ -5,14 +5,19 @@
 
 namespace window_settings {
 
-Size Read(const char* path) {
-  Size size;
+Settings Read(const char* path) {
+  Settings size;
   WithSettingsBytes(
       path,
       [](std::string_view bytes, void* context) {
-        auto* s = static_cast<Size*>(context);
+        auto* s = static_cast<Settings*>(context);
         s->width.set = ini::NumberInFile(bytes, kSection, kWidthKey, &s->width.value);
         s->height.set = ini::NumberInFile(bytes, kSection, kHeightKey, &s->height.value);
+        s->fullscreen.set =
+            ini::NumberInFile(bytes, kSection, kFullscreenKey, &s->fullscreen.value);
+        s->centre.set = ini::NumberInFile(bytes, kSection, kCentreKey, &s->centre.value);
+        s->lockmouse.set = ini::NumberInFile(bytes, kSection, kLockMouseKey, &s->lockmouse.value);
+        s->asksize.set = ini::NumberInFile(bytes, kSection, kAskSizeKey, &s->asksize.value);
       },
       &size);
   return size;

@@ -36,6 +36,13 @@ constexpr auto kFile = InCurrentFolder();
 constexpr char kSection[] = "settings";
 constexpr char kWidthKey[] = "width";
 constexpr char kHeightKey[] = "height";
+// The window's mode, read once with the size: 1 (any number but 0) turns
+// each on. Without them the game gets a plain window of the size above.
+constexpr char kFullscreenKey[] = "fullscreen";
+constexpr char kCentreKey[] = "centre";
+constexpr char kLockMouseKey[] = "lockmouse";
+// The launcher's alone: show the size window on every start.
+constexpr char kAskSizeKey[] = "asksize";
 
 // What the library gives the game where the file sets no size.
 constexpr int32_t kDefaultWidth = 1024;
@@ -61,8 +68,18 @@ struct Size {
   bool Unset() const { return !width.set && !height.set; }
 };
 
-// Both keys of `path` (kFile for the running game), the file read once. A
-// missing file or section sets neither.
-Size Read(const char* path);
+// The size and the keys of the window's mode.
+struct Settings : Size {
+  Key fullscreen, centre, lockmouse, asksize;
+  bool Fullscreen() const { return fullscreen.Or(0) != 0; }
+  bool Centre() const { return centre.Or(0) != 0; }
+  // On in full screen, off in a window, unless the key says otherwise.
+  bool LockMouse() const { return lockmouse.set ? lockmouse.value != 0 : Fullscreen(); }
+  bool AskSize() const { return asksize.Or(0) != 0; }
+};
+
+// Every key above of `path` (kFile for the running game), the file read
+// once. A missing file or section sets none.
+Settings Read(const char* path);
 
 }  // namespace window_settings

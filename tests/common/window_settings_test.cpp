@@ -87,4 +87,32 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"utf16_odd_last_byte", U16(u"[settings]\r\nheight=-7") + "x", kNone, -7}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
+// The mode keys come with the size, by the same rule; the mouse lock follows
+// full screen unless its key is there.
+TEST(WindowSettingsModes, ReadWithTheSize) {
+  TempDir dir;
+  const std::string path = dir.File("qv4.ini");
+  const struct {
+    const char* text;
+    bool fullscreen, centre, lockmouse, asksize;
+  } cases[] = {
+      {"[settings]\nwidth=800\n", false, false, false, false},
+      {"[settings]\nfullscreen=1\n", true, false, true, false},
+      {"[settings]\nfullscreen=1\nlockmouse=0\n", true, false, false, false},
+      {"[settings]\nlockmouse=1\ncentre=2\nasksize=-1\n", false, true, true, true},
+      {"[Settings]\nFULLSCREEN = yes\nCentre=0\nlockmouse=\nAskSize=0x1\n", false, false, false,
+       true},
+      {"[Controls]\nfullscreen=1\n[settings]\ncentre=1\n", false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(path, c.text);
+    const window_settings::Settings size = window_settings::Read(path.c_str());
+    EXPECT_EQ(size.Fullscreen(), c.fullscreen);
+    EXPECT_EQ(size.Centre(), c.centre);
+    EXPECT_EQ(size.LockMouse(), c.lockmouse);
+    EXPECT_EQ(size.AskSize(), c.asksize);
+  }
+}
+
 }  // namespace
