@@ -9,8 +9,13 @@ Usage: stamp_sites.py EXE --base BASE --sites ADDR:KIND,... --size WxH
                      --window-proc VALUE
 """
 import argparse
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from pe_file import PeFile  # noqa: E402
 
 
 def main():
@@ -26,41 +31,26 @@ def main():
     sites = [(int(a, 0), kind) for a, kind in (r.split(":") for r in args.sites.split(","))]
     values = {"Width": width, "Height": height, "ScaledWindowProc": args.window_proc}
 
-    data = bytearray(open(path, "rb").read())
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    count = struct.unpack_from("<H", data, pe + 6)[0]
-    optional = struct.unpack_from("<H", data, pe + 20)[0]
-    magic = struct.unpack_from("<H", data, pe + 24)[0]
-    image_base = struct.unpack_from("<I" if magic == 0x10B else "<Q", data,
-                                    pe + 24 + (28 if magic == 0x10B else 24))[0]
-    if image_base != base:
-        sys.exit(f"{path}: image base {image_base:#x}, not {base:#x}")
-    sections = []
-    for i in range(count):
-        entry = pe + 24 + optional + 40 * i
-        vsize, address, raw_size, raw = struct.unpack_from("<IIII", data, entry + 8)
-        sections.append((address, vsize or raw_size, raw_size, raw))
+    pe = PeFile.open(path)
+    if pe.base != base:
+        sys.exit(f"{path}: image base {pe.base:#x}, not {base:#x}")
 
     def holding(site):
-        rva = site - base
-        for s in sections:
-            if s[0] <= rva and rva + 4 <= s[0] + s[1]:
-                return s
-        sys.exit(f"{path}: no section holds {site:#x}")
+        if not pe.section(site - base, 4):
+            sys.exit(f"{path}: no section holds {site:#x}")
 
     def stamp(site, value):
-        address, _, raw_size, raw = holding(site)
-        within = site - base - address
-        if within + 4 > raw_size:
+        offset = pe.file_offset(site - base, 4)
+        if offset is None:
             sys.exit(f"{path}: {site:#x} lies past its section's file data")
-        struct.pack_into("<I", data, raw + within, value)
+        struct.pack_into("<I", pe.data, offset, value)
 
     for site, _ in sites:
         holding(site)
     for site, kind in sites:
         if kind in values:
             stamp(site, values[kind])
-    open(path, "wb").write(data)
+    open(path, "wb").write(pe.data)
 
 
 if __name__ == "__main__":

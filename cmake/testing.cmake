@@ -20,7 +20,17 @@ option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests
 # "qemu" (a 64-bit prefix whose 32-bit programs qemu-user runs). Through
 # qemu no process can read or write another's memory; the tests that need
 # it carry the label "no_qemu" and are left to the other lanes.
-set(QV4_WIN32_LANE native CACHE STRING "win32 runtime tests: native or qemu")
+# scripts/test passes the lane; a tree configured by hand asks scripts/lane.sh,
+# the one place that knows it, rather than assume this kernel runs 32-bit code.
+if(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_RUNTIME_TESTS AND NOT QV4_WIN32_LANE)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/lane.sh
+                  OUTPUT_VARIABLE probed OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed OR NOT probed MATCHES "^(native|qemu)$")
+    message(FATAL_ERROR "scripts/lane.sh could not tell the 32-bit lane: '${probed}'")
+  endif()
+  set(QV4_WIN32_LANE ${probed} CACHE STRING "win32 runtime tests: native or qemu")
+endif()
+set(QV4_WIN32_LANE "" CACHE STRING "win32 runtime tests: native or qemu")
 set_property(CACHE QV4_WIN32_LANE PROPERTY STRINGS native qemu)
 # QV4_WINE_TESTS: this flavour's tests run under Wine, labelled QV4_WINE_LABEL.
 set(QV4_WINE_TESTS OFF)

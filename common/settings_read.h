@@ -1,8 +1,7 @@
-// Reads numbers from a settings file without allocating: the file is
-// mapped, scanned in place and unmapped. For code that runs inside the
-// loader (the patch library), where the heap and exceptions are off limits.
-// Use it there, and for a number read once (window_settings); SettingsFile
-// for anything that writes.
+// Reads a settings file without allocating: the file is mapped, scanned in
+// place and unmapped. For code that runs inside the loader (the patch
+// library, through window_settings), where the heap and exceptions are off
+// limits; SettingsFile for anything that writes.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,8 @@
 bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
                        void* context);
 
-// A missing file, section or key, or a value that is not a number by the
-// rule of ini::ParseNumber, yields `fallback`.
+// One number: a missing file, section or key, or a value that is not a
+// number by the rule of ini::NumberOfValue, yields `fallback`. The product
+// reads through window_settings; the tests hold this single read against it.
 int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
                            int32_t fallback);

@@ -133,7 +133,7 @@ void TForm1::Button2Click(TObject*) { Close(); }
 void TForm1::Button3Click(TObject*) {
   // A capture in progress ends with the reset.
   CaptureKey = 0;
-  for (int k = 1; k <= 255; ++k) {
+  for (int k = 1; k <= kLastKeyCode; ++k) {
     KeyMap[k] = static_cast<uint8_t>(k);
     RowIndex[k] = -1;
   }
@@ -179,7 +179,7 @@ void TForm1::UpdateRow(uint8_t Key) {
     // The rows after it moved up by one.
     for (int p = i; p < ListView1->Count(); ++p) {
       const intptr_t k = ListView1->Item(p)->Data;
-      if (k >= 1 && k <= 255) --RowIndex[static_cast<int>(k)];
+      if (k >= 1 && k <= kLastKeyCode) --RowIndex[static_cast<int>(k)];
     }
   } else if (wanted) {
     TListItem* item = ListView1->Add();
@@ -212,8 +212,8 @@ void TForm1::FinishCapture() {
 void TForm1::ListView1KeyDown(TObject*, uint16_t& Key, TShiftState) {
   const uint16_t c = Key;
   // Before the list is first built there is nothing to capture into; codes
-  // above 255 name no key of the map.
-  if (c == 0 || c > 255 || !KeyMapValid) return;
+  // above kLastKeyCode name no key of the map.
+  if (c == 0 || c > kLastKeyCode || !KeyMapValid) return;
   if (c == kVkEscape) {
     if (CaptureKey != 0) FinishCapture();
     return;  // Esc is never consumed

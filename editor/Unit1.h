@@ -15,13 +15,15 @@ extern uint8_t CaptureKey;
 // The prompt text, "<press a key>" unless a caption replaces it.
 extern std::string PressKeyText;
 
+// The editor's window. It and its controls keep the names its form design
+// gave them (TForm1, ListView1, Button1 ...).
 class TForm1 : public TForm, public KeyMapRows {
  public:
-  TListView* ListView1;
-  TButton* Button1;  // OK
-  TButton* Button2;  // Cancel
-  TButton* Button3;  // Clear
-  TLabel* Label1;
+  TListView* ListView1;  // the remapping list: a row per remapped key, then the prompt
+  TButton* Button1;      // OK
+  TButton* Button2;      // Cancel
+  TButton* Button3;      // Clear
+  TLabel* Label1;        // the note under the list
   // True only while SelectItem runs: the list's rows change state only then.
   bool AllowStateChange = false;
 

@@ -14,7 +14,7 @@ std::string KeyValueName(int code) { return "Key" + std::to_string(code); }
 
 void LoadKeyMap(KeyMapRows& rows) {
   SettingsFile ini(paths::Joined(AppPath, kit_files::kSettings));
-  for (int k = 1; k <= 255; ++k) {
+  for (int k = 1; k <= kLastKeyCode; ++k) {
     // Only the low 8 bits of the stored number count.
     KeyMap[k] = static_cast<uint8_t>(ini.ReadNumber(kControlsSection, KeyValueName(k), k));
     rows.RowStep(static_cast<uint8_t>(k));
@@ -25,7 +25,7 @@ void LoadKeyMap(KeyMapRows& rows) {
 
 void SaveKeyMap() {
   SettingsFile ini(paths::Joined(AppPath, kit_files::kSettings));
-  for (int k = 1; k <= 255; ++k) {
+  for (int k = 1; k <= kLastKeyCode; ++k) {
     if (KeyMap[k] == k) ini.RemoveKey(kControlsSection, KeyValueName(k));
     else ini.WriteNumber(kControlsSection, KeyValueName(k), KeyMap[k]);
   }

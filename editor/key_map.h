@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// A table with one entry for each key code 1 to 255; there is no entry 0.
+// The highest virtual-key code; codes run from 1 to it, and 0 names no key.
+constexpr int kLastKeyCode = 255;
+
+// A table with one entry for each key code 1 to kLastKeyCode; there is no
+// entry 0.
 template <class T>
 class KeyTable {
  public:
@@ -17,7 +21,7 @@ class KeyTable {
   void Fill(const T& value) { entries_.fill(value); }
 
  private:
-  std::array<T, 255> entries_{};
+  std::array<T, kLastKeyCode> entries_{};
 };
 
 // KeyMap[k] is the code key k acts as; k itself when it is not remapped.

@@ -9,6 +9,6 @@ std::string OsKeyName(uint8_t code) {
   // Scan code in bits 16 to 23, extended-key bit clear.
   if (GetKeyNameTextA(static_cast<LONG>((scan & 0xFF) << 16), buffer, sizeof buffer) <= 0)
     return {};
-  buffer[255] = '\0';
+  buffer[sizeof buffer - 1] = '\0';
   return buffer;
 }

@@ -56,28 +56,8 @@ first=$(head -n 1 "$readme" | tr -d '\r')
 [ "$first" = "QV4 kit $version" ] && pass "README.txt names the version" ||
   fail "README.txt begins with \"$first\", not \"QV4 kit $version\""
 # What a security program reads from the headers: the checksum of the bytes.
-python3 - "$kit"/*.exe "$kit"/*.dll <<'EOF' && pass "each program's PE checksum fits its bytes" ||
-import struct, sys
-bad = []
-for path in sys.argv[1:]:
-    data = open(path, "rb").read()
-    at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
-    total = 0
-    for i in range(0, len(data) - 1, 2):
-        if not at <= i < at + 4:
-            total += struct.unpack_from("<H", data, i)[0]
-            total = (total & 0xFFFF) + (total >> 16)
-    if len(data) % 2:
-        total += data[-1]
-    total = (total & 0xFFFF) + (total >> 16)
-    total = ((total & 0xFFFF) + (total >> 16)) + len(data)
-    stored = struct.unpack_from("<I", data, at)[0]
-    if stored != total:
-        bad.append(f"{path}: {stored:#x}, its bytes give {total:#x}")
-if bad:
-    print("\n".join(bad))
-sys.exit(1 if bad else 0)
-EOF
+python3 "$root/tests/support/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
+  pass "each program's PE checksum fits its bytes" ||
   fail "a PE checksum does not fit"
 
 # --- the unpacked programs under Wine, in the lane of the win32 tests

@@ -41,6 +41,9 @@ import struct
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pe_file import PeFile  # noqa: E402
+
 # DLLs that come with Windows (and Wine); a statically linked binary needs
 # nothing else beside it.
 SYSTEM_DLLS = {
@@ -106,59 +109,12 @@ MACHINES = {"i386": "i386", "amd64": "i386:x86-64"}
 FORMATS = {"pe32": 0x10B, "pe32+": 0x20B}
 
 
-class Image:
-    """The bytes of a PE file, addressed as the loader lays them out."""
+class Image(PeFile):
+    """A shipped binary's bytes, with what the delay-load checks read."""
 
     def __init__(self, path):
         with open(path, "rb") as f:
-            self.data = f.read()
-        u16 = lambda o: struct.unpack_from("<H", self.data, o)[0]
-        u32 = lambda o: struct.unpack_from("<I", self.data, o)[0]
-        pe = u32(0x3C)
-        sections, optional = u16(pe + 6), pe + 24
-        self.pe32plus = u16(optional) == 0x20B
-        self.base = (struct.unpack_from("<Q", self.data, optional + 24)[0] if self.pe32plus
-                     else u32(optional + 28))
-        directories = optional + (112 if self.pe32plus else 96)
-        self.delay_directory = u32(directories + 13 * 8)
-        self.sections = []  # (rva, virtual size, file offset, raw size, executable)
-        table = optional + u16(pe + 20)
-        for i in range(sections):
-            s = table + 40 * i
-            self.sections.append((u32(s + 12), u32(s + 8), u32(s + 20), u32(s + 16),
-                                  bool(u32(s + 36) & 0x20000000)))
-
-    def section(self, rva):
-        for sec in self.sections:
-            if sec[0] <= rva < sec[0] + max(sec[1], sec[3]):
-                return sec
-        return None
-
-    def read(self, rva, size):
-        sec = self.section(rva)
-        if not sec:
-            return None
-        offset = rva - sec[0]
-        if offset + size > sec[3]:
-            return bytes(size) if offset >= sec[3] else None  # zero-filled tail
-        return self.data[sec[2] + offset:sec[2] + offset + size]
-
-    def u32(self, rva):
-        raw = self.read(rva, 4)
-        return struct.unpack("<I", raw)[0] if raw else None
-
-    def pointer(self, rva):
-        raw = self.read(rva, 8 if self.pe32plus else 4)
-        return struct.unpack("<Q" if self.pe32plus else "<I", raw)[0] if raw else None
-
-    def string(self, rva, limit=256):
-        raw = self.read(rva, 1)
-        out = b""
-        while raw and raw != b"\0" and len(out) < limit:
-            out += raw
-            rva += 1
-            raw = self.read(rva, 1)
-        return out.decode("latin-1")
+            super().__init__(f.read())
 
     def delay_descriptors(self):
         """DLL name -> descriptor RVA. The GNU linker leaves the directory
