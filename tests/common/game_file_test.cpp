@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_sites.h"
 #include "pe_image.h"
 
 namespace {
@@ -127,11 +128,11 @@ TEST(GameFile, ReadsHeadersAndTheOneSiteOnly) {
   std::vector<uint64_t> reads;
   const game_build::FileFacts facts = Check(Game().Bytes(), &reads);
   EXPECT_EQ(facts.check, FileCheck::Build);
-  EXPECT_EQ(facts.window_proc_site, 0x454340u);
+  EXPECT_EQ(facts.window_proc_site, game_sites::kHostWindowProc);
   EXPECT_EQ(facts.image_base, 0x400000u);
   ASSERT_FALSE(reads.empty());
   // The last read is site 6, in the first section's data.
-  EXPECT_EQ(reads.back(), 0x400u + (0x45733E - 0x401000));
+  EXPECT_EQ(reads.back(), 0x400u + (game_sites::kWindowProcSite - 0x401000));
   for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_LT(reads[i], 0x400u) << i;
 }
 

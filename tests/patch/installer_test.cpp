@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "game_sites.h"
+
 namespace {
 
 constexpr uint32_t kExecuteRead = 0x20;
@@ -74,7 +76,7 @@ class FakeMemory {
   std::vector<size_t> pins;  // calls made before each pin
 
   // What the game keeps at site 6: this build's window procedure.
-  uint32_t window_proc_site = 0x454340;
+  uint32_t window_proc_site = game_sites::kHostWindowProc;
   // How the read of site 6 goes: it succeeds, or it fails (a guard page, a
   // page that became unreadable) with *value untouched or with the build's
   // value in it all the same, as a read that faults halfway may leave it.
@@ -127,7 +129,7 @@ class FakeMemory {
     m.reads.push_back(address);
     // Only what the image check let through may be read.
     EXPECT_FALSE(m.outside_image.count(address)) << std::hex << address;
-    EXPECT_EQ(address, 0x45733Eu);
+    EXPECT_EQ(address, game_sites::kWindowProcSite);
     if (m.read == Read::FailsUntouched) return false;
     *value = m.window_proc_site;
     return m.read == Read::Succeeds;
@@ -190,13 +192,13 @@ TEST_F(Installer, WritesEverySiteFromTheSettings) {
 
     EXPECT_EQ(ConfiguredWidth, c.width);
     EXPECT_EQ(ConfiguredHeight, c.height);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(HostWindowProc), 0x454340u);
-    EXPECT_EQ(memory.Word(0x45749A), static_cast<uint32_t>(c.height));
-    EXPECT_EQ(memory.Word(0x45749F), static_cast<uint32_t>(c.width));
-    EXPECT_EQ(memory.Word(0x457567), static_cast<uint32_t>(c.width));
-    EXPECT_EQ(memory.Word(0x45757D), static_cast<uint32_t>(c.height));
-    EXPECT_EQ(memory.Word(0x4B9224), kScaledScreenToClient);
-    EXPECT_EQ(memory.Word(0x45733E), kScaledWindowProc);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(HostWindowProc), game_sites::kHostWindowProc);
+    EXPECT_EQ(memory.Word(game_sites::kHeightSite), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(memory.Word(game_sites::kWidthSite), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(memory.Word(game_sites::kWidthSite2), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(memory.Word(game_sites::kHeightSite2), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(memory.Word(game_sites::kScreenToClientSite), kScaledScreenToClient);
+    EXPECT_EQ(memory.Word(game_sites::kWindowProcSite), kScaledWindowProc);
   }
 }
 
@@ -205,12 +207,12 @@ TEST_F(Installer, SitesAreLittleEndian) {
   ApplyPatches(Environment());
   const uint8_t width[] = {0x20, 0x03, 0x00, 0x00}, height[] = {0x58, 0x02, 0x00, 0x00};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(memory.Byte(0x45749F + i), width[i]);
-    EXPECT_EQ(memory.Byte(0x457567 + i), width[i]);
-    EXPECT_EQ(memory.Byte(0x45749A + i), height[i]);
-    EXPECT_EQ(memory.Byte(0x45757D + i), height[i]);
+    EXPECT_EQ(memory.Byte(game_sites::kWidthSite + i), width[i]);
+    EXPECT_EQ(memory.Byte(game_sites::kWidthSite2 + i), width[i]);
+    EXPECT_EQ(memory.Byte(game_sites::kHeightSite + i), height[i]);
+    EXPECT_EQ(memory.Byte(game_sites::kHeightSite2 + i), height[i]);
   }
-  EXPECT_EQ(memory.Byte(0x4B9224), 0x30u);
+  EXPECT_EQ(memory.Byte(game_sites::kScreenToClientSite), 0x30u);
   EXPECT_EQ(memory.Byte(0x4B9227), 0x10u);
 }
 
@@ -226,12 +228,12 @@ TEST_F(Installer, ChangesAndRestoresProtectionsSiteBySiteInTableOrder) {
     const void* source;  // null: a cell of the installer's own
     uint32_t protection;
   } sites[] = {
-      {0x45749A, &ConfiguredHeight, kExecuteRead},
-      {0x45749F, &ConfiguredWidth, kExecuteRead},
-      {0x457567, &ConfiguredWidth, kExecuteRead},
-      {0x45757D, &ConfiguredHeight, kExecuteRead},
-      {0x4B9224, nullptr, kReadOnly},
-      {0x45733E, nullptr, kExecuteRead},
+      {game_sites::kHeightSite, &ConfiguredHeight, kExecuteRead},
+      {game_sites::kWidthSite, &ConfiguredWidth, kExecuteRead},
+      {game_sites::kWidthSite2, &ConfiguredWidth, kExecuteRead},
+      {game_sites::kHeightSite2, &ConfiguredHeight, kExecuteRead},
+      {game_sites::kScreenToClientSite, nullptr, kReadOnly},
+      {game_sites::kWindowProcSite, nullptr, kExecuteRead},
   };
   constexpr size_t kProbe = 6 * 2;
   ASSERT_EQ(memory.calls.size(), kProbe + 6u * 5u);
@@ -298,8 +300,7 @@ TEST_F(Installer, PatchBytesOnOnePageEndsWithThatPagesProtection) {
 }
 
 TEST_F(Installer, WritesNothingUnlessEverySiteLiesInTheGameImage) {
-  const uintptr_t sites[] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
-  for (uintptr_t missing : sites) {
+  for (uintptr_t missing : game_sites::kSites) {
     SCOPED_TRACE(testing::Message() << std::hex << missing);
     memory = FakeMemory();
     memory.outside_image.insert(missing);
@@ -314,7 +315,7 @@ TEST_F(Installer, WritesNothingUnlessEverySiteLiesInTheGameImage) {
 // After a look at site 6 alone: nothing written, flushed or pinned, and the
 // window procedure not taken over.
 void ExpectOnlySite6Read(const FakeMemory& memory) {
-  EXPECT_EQ(memory.reads, std::vector<uintptr_t>{0x45733E});
+  EXPECT_EQ(memory.reads, std::vector<uintptr_t>{game_sites::kWindowProcSite});
   EXPECT_TRUE(memory.calls.empty());
   EXPECT_TRUE(memory.flushes.empty());
   EXPECT_TRUE(memory.pins.empty());

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game_sites.h"
+
 inline int g_failures = 0;
 // What a failure message names besides the expressions.
 inline char g_context[160] = "";
@@ -30,11 +32,9 @@ inline char g_context[160] = "";
     }                                                                                             \
   } while (0)
 
-// The six sites the library patches, in its order.
-constexpr uintptr_t kSites[6] = {0x45749A, 0x45749F, 0x457567, 0x45757D, 0x4B9224, 0x45733E};
-constexpr uintptr_t kHeightSite = 0x45749A, kWidthSite = 0x45749F, kWidthSite2 = 0x457567,
-                    kHeightSite2 = 0x45757D, kScreenToClientSite = 0x4B9224,
-                    kWindowProcSite = 0x45733E, kHostWindowProc = 0x454340;
+using game_sites::kHeightSite, game_sites::kWidthSite, game_sites::kWidthSite2,
+    game_sites::kHeightSite2, game_sites::kScreenToClientSite, game_sites::kWindowProcSite,
+    game_sites::kHostWindowProc, game_sites::kSites;
 
 inline uint32_t Read32(uintptr_t address) {
   return *reinterpret_cast<const volatile uint32_t*>(address);

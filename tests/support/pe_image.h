@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game_sites.h"
+
 struct PeSection {
   uint32_t address;  // relative to the image base
   uint32_t virtual_size;
@@ -51,7 +53,7 @@ struct PeImage {
       Put32(&file, entry + 16, sections[i].raw_size);
       Put32(&file, entry + 20, raw);
       file.resize(raw + sections[i].raw_size, '\0');
-      const uint64_t site = 0x45733E - image_base;
+      const uint64_t site = game_sites::kWindowProcSite - image_base;
       if (site >= sections[i].address &&
           site + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
         Put32(&file, raw + static_cast<uint32_t>(site - sections[i].address), window_proc_site);

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "game_sites.h"
+
 namespace emu {
 
 // The game's image and the sites the library writes.
-constexpr uint32_t kGameBase = 0x400000, kGameEnd = 0x4C9000;
+using game_sites::kGameBase, game_sites::kHeightSite, game_sites::kWidthSite,
+    game_sites::kWidthSite2, game_sites::kHeightSite2, game_sites::kScreenToClientSite,
+    game_sites::kWindowProcSite, game_sites::kHostWindowProc, game_sites::kSites;
+constexpr uint32_t kGameEnd = 0x4C9000;
 constexpr uint32_t kCodeStart = 0x401000, kCodeEnd = 0x4B9000, kImportPage = 0x4B9000;
-constexpr uint32_t kHeightSite = 0x45749A, kWidthSite = 0x45749F, kWidthSite2 = 0x457567,
-                   kHeightSite2 = 0x45757D, kScreenToClientSite = 0x4B9224,
-                   kWindowProcSite = 0x45733E, kHostWindowProc = 0x454340;
-constexpr uint32_t kSites[6] = {kHeightSite,  kWidthSite,          kWidthSite2,
-                                kHeightSite2, kScreenToClientSite, kWindowProcSite};
 // The handle of the game's window, as the platform passes it.
 constexpr uint32_t kGameWindow = 0x00010044;
 
