@@ -36,10 +36,10 @@ FileFacts CheckFile(const pe::ReadAt& read) {
   if (uint64_t{within} + 4 <= section->raw_size &&
       !read(uint64_t{section->raw_offset} + within, bytes, 4))
     return facts;
-  facts.window_proc_site = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                           uint32_t{bytes[3]} << 24;
+  facts.window_proc_value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                            uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   facts.check =
-      facts.window_proc_site == kHostWindowProc ? FileCheck::Build : FileCheck::OtherWindowProc;
+      facts.window_proc_value == kHostWindowProc ? FileCheck::Build : FileCheck::OtherWindowProc;
   return facts;
 }
 

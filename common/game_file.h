@@ -32,7 +32,7 @@ struct FileFacts {
   FileCheck check = FileCheck::NotProgram;
   uint16_t machine = 0;
   uint64_t image_base = 0;
-  uint32_t window_proc_site = 0;  // what site 6 holds in the file
+  uint32_t window_proc_value = 0;  // what site 6 holds in the file
 };
 
 // Reads only the headers and the 4 bytes of site 6.

@@ -70,7 +70,7 @@ std::wstring DescribeCheck(const FileFacts& facts) {
     case FileCheck::SitesOutside:
       return Say(Txt::CheckRowsOutside);
     case FileCheck::OtherWindowProc:
-      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_site)},
+      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_value)},
                                         {"wanted", Hex(game_build::kHostWindowProc)}});
   }
   return L"";
@@ -121,12 +121,12 @@ Outcome LibraryUnusableOutcome(const std::wstring& library, const LibraryFacts& 
                                             {"wanted", MachineName(game_build::kMachine)}});
       break;
   }
-  return {Refusal::LibraryNotLoaded,
+  return {Refusal::LibraryUnusable,
           Say(Txt::LibraryUnusable, {{"library", library}, {"what", what}}) + DirectStart()};
 }
 
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game) {
-  return {Refusal::LibraryNotLoaded,
+  return {Refusal::LibraryUnusable,
           Say(Txt::LibraryNotLoaded, {{"library", library}, {"game", game}}) + DirectStart()};
 }
 

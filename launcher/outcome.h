@@ -13,17 +13,17 @@
 // The launcher's own exit codes, clear of the small ones games and scripts
 // use.
 enum class Refusal : int {
-  NoGame = 101,            // no argument, and no game in the launcher's folder
-  SeveralGames = 102,      // no argument, and more than one
-  GameMissing = 103,       // the game's file is not there or cannot be read
-  NotX86Program = 104,     // not a 32-bit x86 Windows program
-  NotTheBuild = 105,       // a program, but not the build the library fits
-  LibraryMissing = 106,    // no library beside the launcher
-  LibraryNotLoaded = 107,  // the library is no DLL the game can load (seen in its file
-                           // before the game exists), or the game did not load it
-  PatchNotTaken = 108,     // loaded, but the game's sites do not show the patch
-  StartRefused = 109,      // Windows did not start the game
-  Failed = 110,            // anything else on the way; the game was not left running
+  NoGame = 101,           // no argument, and no game in the launcher's folder
+  SeveralGames = 102,     // no argument, and more than one
+  GameMissing = 103,      // the game's file is not there or cannot be read
+  NotX86Program = 104,    // not a 32-bit x86 Windows program
+  NotTheBuild = 105,      // a program, but not the build the library fits
+  LibraryMissing = 106,   // no library beside the launcher
+  LibraryUnusable = 107,  // the library is no DLL the game can load (seen in its file
+                          // before the game exists), or the game did not load it
+  PatchNotTaken = 108,    // loaded, but the game's sites do not show the patch
+  StartRefused = 109,     // Windows did not start the game
+  Failed = 110,           // anything else on the way; the game was not left running
 };
 // Not a refusal (no box): the player closed the size window without Start.
 constexpr int kCancelled = 111;

@@ -61,7 +61,7 @@ void ApplyPatches(const PatchEnvironment& environment) {
   if (!AllSitesPatchable(environment) || !AllSitesWritable(environment.memory)) return;
 
   // Set before site 6 makes the game's window reach ScaledWindowProc.
-  HostWindowProc = reinterpret_cast<WindowProcedure>(kHostWindowProcAddress);
+  HostWindowProc = reinterpret_cast<WindowProcedure>(uintptr_t{game_build::kHostWindowProc});
 
   for (const PatchSite& site : kPatchTable) {
     uint32_t cell = 0;

@@ -23,7 +23,6 @@ extern WindowProcedure HostWindowProc;
 
 constexpr uint32_t kPageExecuteReadWrite = 0x40;
 constexpr uint32_t kProcessAttach = 1;
-constexpr uintptr_t kHostWindowProcAddress = game_build::kHostWindowProc;
 
 #ifdef _WIN32
 static_assert(kPageExecuteReadWrite == PAGE_EXECUTE_READWRITE);

@@ -82,7 +82,7 @@ TEST(GameFile, TellsTheBuildFromEveryOtherFile) {
   }
   {
     PeImage other = Game();
-    other.window_proc_site = 0x454350;
+    other.window_proc_value = 0x454350;
     cases.push_back({"another build", other, FileCheck::OtherWindowProc});
   }
   {
@@ -128,7 +128,7 @@ TEST(GameFile, ReadsHeadersAndTheOneSiteOnly) {
   std::vector<uint64_t> reads;
   const game_build::FileFacts facts = Check(Game().Bytes(), &reads);
   EXPECT_EQ(facts.check, FileCheck::Build);
-  EXPECT_EQ(facts.window_proc_site, game_sites::kHostWindowProc);
+  EXPECT_EQ(facts.window_proc_value, game_sites::kHostWindowProc);
   EXPECT_EQ(facts.image_base, 0x400000u);
   ASSERT_FALSE(reads.empty());
   // The last read is site 6, in the first section's data.

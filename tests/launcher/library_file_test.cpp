@@ -101,7 +101,7 @@ TEST(LibraryFile, TheRefusalSaysWhatTheFileIs) {
   };
   for (const Case& c : cases) {
     const Outcome outcome = LibraryUnusableOutcome(path, c.facts);
-    EXPECT_EQ(outcome.refusal, Refusal::LibraryNotLoaded);
+    EXPECT_EQ(outcome.refusal, Refusal::LibraryUnusable);
     EXPECT_TRUE(Has(outcome.message,
                     L"The window-size patch " + path + L" is no library the game can load: "))
         << outcome.message.size();

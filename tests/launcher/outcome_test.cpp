@@ -15,7 +15,7 @@ FileFacts Facts(FileCheck check) {
   facts.check = check;
   facts.machine = 0x8664;
   facts.image_base = 0x140000000ull;
-  facts.window_proc_site = 0x454350;
+  facts.window_proc_value = 0x454350;
   return facts;
 }
 
@@ -118,11 +118,10 @@ TEST(Outcome, TheKitsOwnProgramsArePassedOver) {
 
 // Distinct codes, clear of the small ones games and scripts use.
 TEST(Outcome, EveryRefusalHasACodeOfItsOwn) {
-  const Refusal all[] = {Refusal::NoGame,           Refusal::SeveralGames,
-                         Refusal::GameMissing,      Refusal::NotX86Program,
-                         Refusal::NotTheBuild,      Refusal::LibraryMissing,
-                         Refusal::LibraryNotLoaded, Refusal::PatchNotTaken,
-                         Refusal::StartRefused,     Refusal::Failed};
+  const Refusal all[] = {Refusal::NoGame,          Refusal::SeveralGames,  Refusal::GameMissing,
+                         Refusal::NotX86Program,   Refusal::NotTheBuild,   Refusal::LibraryMissing,
+                         Refusal::LibraryUnusable, Refusal::PatchNotTaken, Refusal::StartRefused,
+                         Refusal::Failed};
   for (size_t i = 0; i < std::size(all); ++i) {
     EXPECT_GT(static_cast<int>(all[i]), 100);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(static_cast<int>(all[i]), static_cast<int>(all[j]));

@@ -76,7 +76,7 @@ class FakeMemory {
   std::vector<size_t> pins;  // calls made before each pin
 
   // What the game keeps at site 6: this build's window procedure.
-  uint32_t window_proc_site = game_sites::kHostWindowProc;
+  uint32_t window_proc_value = game_sites::kHostWindowProc;
   // How the read of site 6 goes: it succeeds, or it fails (a guard page, a
   // page that became unreadable) with *value untouched or with the build's
   // value in it all the same, as a read that faults halfway may leave it.
@@ -131,7 +131,7 @@ class FakeMemory {
     EXPECT_FALSE(m.outside_image.count(address)) << std::hex << address;
     EXPECT_EQ(address, game_sites::kWindowProcSite);
     if (m.read == Read::FailsUntouched) return false;
-    *value = m.window_proc_site;
+    *value = m.window_proc_value;
     return m.read == Read::Succeeds;
   }
 
@@ -329,7 +329,7 @@ TEST_F(Installer, TouchesNothingInAnotherBuild) {
   for (uint32_t other : {0u, 0x454341u, 0x40434500u, 0x10004560u}) {
     SCOPED_TRACE(testing::Message() << std::hex << other);
     memory = FakeMemory();
-    memory.window_proc_site = other;
+    memory.window_proc_value = other;
     HostWindowProc = nullptr;
     ApplyPatches(Environment());
     ExpectOnlySite6Read(memory);

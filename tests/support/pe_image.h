@@ -23,7 +23,7 @@ struct PeImage {
   // The game's layout: code over the size sites and site 6, the import site
   // in a data section of its own.
   std::vector<PeSection> sections = {{0x1000, 0x5F000, 0x5F000}, {0xB9000, 0x1000, 0x1000}};
-  uint32_t window_proc_site = 0x454340;
+  uint32_t window_proc_value = 0x454340;
 
   std::string Bytes() const {
     const uint32_t pe = 0x80, optional_size = pe32_plus ? 240 : 224;
@@ -56,7 +56,7 @@ struct PeImage {
       const uint64_t site = game_sites::kWindowProcSite - image_base;
       if (site >= sections[i].address &&
           site + 4 <= uint64_t{sections[i].address} + sections[i].raw_size)
-        Put32(&file, raw + static_cast<uint32_t>(site - sections[i].address), window_proc_site);
+        Put32(&file, raw + static_cast<uint32_t>(site - sections[i].address), window_proc_value);
       raw += sections[i].raw_size;
     }
     return file;
