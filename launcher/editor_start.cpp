@@ -10,9 +10,7 @@
 
 std::wstring EditorIn(const std::wstring& folder) {
   const std::wstring path = paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kEditor));
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-  return path;
+  return win32::FileThere(path) ? path : std::wstring();
 }
 
 HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {

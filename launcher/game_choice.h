@@ -19,3 +19,15 @@ struct Candidate {
 // `in_its_place` (under the game's name) gives the advice of that way.
 int ChooseGame(const std::wstring& folder, const std::vector<Candidate>& candidates,
                Outcome* outcome, bool in_its_place = false);
+
+#ifdef _WIN32
+// Opens and checks a program file. False with *error (a Windows error code)
+// when it cannot be opened.
+bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, unsigned long* error);
+
+// The one build among the programs in `folder`, leaving out the kit's own
+// and `self` (the launcher's name). False with *outcome set when there is
+// none or more than one.
+bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_place,
+              std::wstring* game, Outcome* outcome);
+#endif

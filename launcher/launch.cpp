@@ -1,8 +1,16 @@
+// The launch, in the order it happens: find the game and check its file and
+// the library's (PrepareLaunch: nothing started yet), then start the game
+// suspended, load the library into it, read the sites back, resume it and
+// wait (StartPatched). Every refusal on the way leaves no game behind.
+//
+// The window's size goes round once: the size window writes it to qv4.ini
+// in the game's folder; the library, loaded in the game, reads that file and
+// writes the size into the game's code; the launcher reads the same file
+// again and checks the sites against it before the game runs.
 #include "launch.h"
 
 #include <windows.h>
 
-#include "ascii_case.h"
 #include "command_line.h"
 #include "file_names.h"
 #include "game_build.h"
@@ -24,100 +32,22 @@ using paths::Joined;
 using paths::NameOf;
 using win32::Handle;
 
-std::wstring FullPath(const std::wstring& path) {
-  const std::wstring full = win32::PathFromCall([&](wchar_t* buffer, DWORD size) {
-    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
-  });
-  return full.empty() ? path : full;
-}
-
-bool FileThere(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderThere(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // From now on the texts come from `folder`'s qv4.ini and qv4lang.ini
 // (UTF-8, as file paths are).
 void UseTextsOf(const std::string& folder) { Texts().Use(folder); }
 
-// Reads an open file at any offset; the file's position is not used.
-pe::ReadAt ReaderOf(HANDLE file) {
-  return [file](uint64_t offset, void* into, uint32_t size) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    return ReadFile(file, into, size, &got, &at) && got == size;
-  };
-}
-
-// Opens a file to read its headers; others may read, write and delete it
-// meanwhile. Holds none when it cannot be opened (GetLastError says why).
-Handle OpenToRead(const std::wstring& path) {
-  return Handle(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// Opens and checks a program file. False with *error (a Windows error code)
-// when it cannot be opened.
-bool CheckProgram(const std::wstring& path, game_build::FileFacts* facts, DWORD* error) {
-  Handle file = OpenToRead(path);
-  if (!file.h) {
-    *error = GetLastError();
-    return false;
-  }
-  *facts = game_build::CheckFile(ReaderOf(file.h));
-  return true;
-}
-
-// The one build among the programs in `folder`.
-bool FindGame(const std::wstring& folder, const std::wstring& self, bool in_its_place,
-              std::wstring* game, Outcome* outcome) {
-  std::vector<Candidate> candidates;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(
-      Joined(folder, L"*" + text_encoding::Utf8ToWide(kit_files::kProgramExtension)).c_str(),
-      &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      // The pattern also matches short names: keep what really ends in .exe.
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          !ascii_case::EndsWith(name, kit_files::kProgramExtension) || IsKitProgram(name) ||
-          ascii_case::Equal(name, self))
-        continue;
-      Candidate candidate{name, {}};
-      DWORD error = 0;
-      if (!CheckProgram(Joined(folder, name), &candidate.facts, &error))
-        candidate.facts.check = game_build::FileCheck::Unreadable;
-      candidates.push_back(candidate);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  const int chosen = ChooseGame(folder, candidates, outcome, in_its_place);
-  if (chosen < 0) return false;
-  *game = Joined(folder, candidates[chosen].name);
-  return true;
-}
-
 // The library beside the launcher, read before any game process exists:
 // a refusal when it is missing or no DLL the game can load.
 std::optional<Outcome> CheckTheLibrary(const std::wstring& library) {
-  if (!FileThere(library)) return LibraryMissingOutcome(library);
+  if (!win32::FileThere(library)) return LibraryMissingOutcome(library);
   LibraryFacts facts;
-  Handle file = OpenToRead(library);
+  Handle file = win32::OpenToRead(library);
   if (!file.h) {
     facts.check = LibraryCheck::Unreadable;
     facts.error = GetLastError();
     return LibraryUnusableOutcome(library, facts, win32::SystemText(facts.error));
   }
-  facts = CheckLibrary(ReaderOf(file.h));
+  facts = CheckLibrary(win32::ReaderOf(file.h));
   if (facts.check != LibraryCheck::Fits) return LibraryUnusableOutcome(library, facts);
   return std::nullopt;
 }
@@ -137,47 +67,6 @@ struct Game {
     CloseHandle(info.hProcess);
   }
 };
-
-std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
-  return win32::PathFromCall([get](wchar_t* buffer, DWORD size) { return get(buffer, size); });
-}
-
-// The first DLL that the game, or a DLL of its own folder that it loads,
-// imports and that lies neither in the game's folder, nor in the system's
-// folders, nor on PATH: where Windows looks for it. Empty when each is
-// found (the cause then lies elsewhere).
-std::wstring MissingDll(const std::wstring& game) {
-  const std::wstring folder = FolderOf(game);
-  const std::wstring system = SystemFolder(GetSystemDirectoryW);
-  const std::wstring windows = SystemFolder(GetWindowsDirectoryW);
-  // PATH alone: the launcher's own folder and its current one are not
-  // where the game's loader looks.
-  const std::wstring path = win32::EnvironmentVariable(L"PATH");
-  std::vector<std::wstring> files = {game}, seen;
-  for (size_t next = 0; next < files.size() && next < 64; ++next) {
-    Handle file = OpenToRead(files[next]);
-    if (!file.h) continue;
-    const std::vector<std::string> names = ImportedDlls(ReaderOf(file.h));
-    for (const std::string& narrow : names) {
-      if (IsApiSet(narrow)) continue;
-      const std::wstring name = text_encoding::CodePageToWide(narrow);
-      bool known = false;
-      for (const std::wstring& done : seen) known |= ascii_case::Equal(done, name);
-      if (known) continue;
-      seen.push_back(name);
-      if (FileThere(Joined(folder, name))) {
-        files.push_back(Joined(folder, name));
-        continue;
-      }
-      if ((!system.empty() && FileThere(Joined(system, name))) ||
-          (!windows.empty() && FileThere(Joined(windows, name))) ||
-          (!path.empty() && SearchPathW(path.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr)))
-        continue;
-      return name;
-    }
-  }
-  return L"";
-}
 
 }  // namespace
 
@@ -202,14 +91,14 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
       return outcome;
   } else {
     // Relative to the current folder, where the player or Steam started us.
-    game = FullPath(command.game);
+    game = win32::FullPath(command.game);
     folder = FolderOf(game);
     folder_utf8 = text_encoding::WideToUtf8(folder);
-    UseTextsOf(FolderThere(folder) ? folder_utf8 : kit_folder_utf8);
+    UseTextsOf(win32::FolderThere(folder) ? folder_utf8 : kit_folder_utf8);
   }
 
   game_build::FileFacts facts;
-  DWORD error = 0;
+  unsigned long error = 0;
   if (!CheckProgram(game, &facts, &error)) {
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
