@@ -17,6 +17,11 @@ std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
   return win32::PathFromCall([get](wchar_t* buffer, DWORD size) { return get(buffer, size); });
 }
 
+// How many files the search opens at most: the game and the DLLs of its
+// folder it needs are far fewer; the bound keeps a folder of thousands of
+// DLLs from holding up the box.
+constexpr size_t kMostFilesSearched = 64;
+
 }  // namespace
 
 std::wstring MissingDll(const std::wstring& game) {
@@ -27,7 +32,7 @@ std::wstring MissingDll(const std::wstring& game) {
   // where the game's loader looks.
   const std::wstring path = win32::EnvironmentVariable(L"PATH");
   std::vector<std::wstring> files = {game}, seen;
-  for (size_t next = 0; next < files.size() && next < 64; ++next) {
+  for (size_t next = 0; next < files.size() && next < kMostFilesSearched; ++next) {
     win32::Handle file = win32::OpenToRead(files[next]);
     if (!file.h) continue;
     const std::vector<std::string> names = ImportedDlls(win32::ReaderOf(file.h));

@@ -52,6 +52,10 @@ std::optional<Outcome> CheckTheLibrary(const std::wstring& library) {
   return std::nullopt;
 }
 
+// How long a refused game may take to end before the launcher goes on:
+// termination is asynchronous, but a suspended process ends at once.
+constexpr DWORD kGameEndWaitMs = 10000;
+
 // The game as created: terminated unless released, so that no refusal
 // leaves it behind, suspended or running.
 struct Game {
@@ -61,7 +65,7 @@ struct Game {
     if (!info.hProcess) return;
     if (!released) {
       TerminateProcess(info.hProcess, 1);
-      WaitForSingleObject(info.hProcess, 10000);
+      WaitForSingleObject(info.hProcess, kGameEndWaitMs);
     }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
