@@ -197,8 +197,13 @@ int main(int argc, char** argv) {
 
   if (!StillReserved(range, "set-up: the range is not the reservation made before the start"))
     return 1;
+  // Site 6 holds what the build keeps there, so that only the check of
+  // where the sites lie stands between the library and a write.
   HANDLE heap = nullptr;
-  if (foreign && !(heap = HeapOver(range))) return 1;
+  if (foreign) {
+    if (!(heap = HeapOver(range))) return 1;
+    *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
+  }
   if (partial) {
     for (uintptr_t site : kSites)
       if (site != kScreenToClientSite && !InOwnImage(site)) {
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(site));
         return 1;
       }
+    *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
     Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);
     if (!(heap = HeapOver(range))) return 1;
   }
