@@ -68,8 +68,9 @@ void SayRegion(const char* what, const MEMORY_BASIC_INFORMATION& info) {
 }
 
 // Starts this program again as `mode reserved`, suspended, reserves `range`
-// in it, runs it and returns its exit code.
-int RunReserved(const char* mode, Range range) {
+// in it, runs it and returns its exit code. Unless `must`, a range that
+// cannot be reserved is left for the copy to judge.
+int RunReserved(const char* mode, Range range, bool must) {
   char self[MAX_PATH * 4];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
   if (!length || length >= sizeof self) {
@@ -94,7 +95,7 @@ int RunReserved(const char* mode, Range range) {
   }
   void* at = VirtualAllocEx(child.hProcess, reinterpret_cast<void*>(range.from),
                             range.to - range.from, MEM_RESERVE, PAGE_NOACCESS);
-  if (at != reinterpret_cast<void*>(range.from)) {
+  if (at != reinterpret_cast<void*>(range.from) && must) {
     const DWORD error = GetLastError();
     MEMORY_BASIC_INFORMATION info = {};
     VirtualQueryEx(child.hProcess, reinterpret_cast<const void*>(range.from), &info, sizeof info);
@@ -182,40 +183,16 @@ void Protect(uintptr_t from, uintptr_t to, DWORD protection) {
   VirtualProtect(reinterpret_cast<void*>(from), to - from, protection, &old);
 }
 
-}  // namespace
+// The library loaded, and every site as it was.
+struct Case {
+  const char* mode;
+  Range range;
+  HANDLE heap;
+  bool unmapped;
+};
 
-int main(int argc, char** argv) {
-  const char* mode = argc >= 2 ? argv[1] : "";
-  const bool unmapped = !std::strcmp(mode, "unmapped"), foreign = !std::strcmp(mode, "foreign"),
-             partial = !std::strcmp(mode, "partial");
-  if (!unmapped && !foreign && !partial) {
-    std::printf("usage: patch_other_host unmapped|foreign, patch_short_host partial\n");
-    return 2;
-  }
-  const Range range = partial ? kImportSite : kAllSites;
-  if (argc != 3 || std::strcmp(argv[2], kReserved)) return RunReserved(mode, range);
-
-  if (!StillReserved(range, "set-up: the range is not the reservation made before the start"))
-    return 1;
-  // Site 6 holds what the build keeps there, so that only the check of
-  // where the sites lie stands between the library and a write.
-  HANDLE heap = nullptr;
-  if (foreign) {
-    if (!(heap = HeapOver(range))) return 1;
-    *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
-  }
-  if (partial) {
-    for (uintptr_t site : kSites)
-      if (site != kScreenToClientSite && !InOwnImage(site)) {
-        std::printf("set-up: 0x%llx must lie in this program's image\n",
-                    static_cast<unsigned long long>(site));
-        return 1;
-      }
-    *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
-    Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);
-    if (!(heap = HeapOver(range))) return 1;
-  }
-
+DWORD WINAPI LoadAndCheck(void* argument) {
+  const Case& c = *static_cast<const Case*>(argument);
   SiteState before[6], after[6];
   Take(before);
   HMODULE library = LoadPatchLibrary();
@@ -230,11 +207,72 @@ int main(int argc, char** argv) {
     CHECK_EQ(after[i].value, before[i].value);
   }
   g_context[0] = 0;
-  if (unmapped) CHECK(StillReserved(range, "the range after the load"));
-  if (heap) CHECK(HeapValidate(heap, 0, nullptr));
+  if (c.unmapped) CHECK(StillReserved(c.range, "the range after the load"));
+  if (c.heap) CHECK(HeapValidate(c.heap, 0, nullptr));
   // Still a working program, with the platform's conversion where it was.
   POINT point = {10, 10};
   CHECK(ScreenToClient(GetDesktopWindow(), &point));
   if (library) FreeLibrary(library);
-  return Finish(mode);
+  return static_cast<DWORD>(Finish(c.mode));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode = argc >= 2 ? argv[1] : "";
+  const bool unmapped = !std::strcmp(mode, "unmapped"), foreign = !std::strcmp(mode, "foreign"),
+             partial = !std::strcmp(mode, "partial");
+  if (!unmapped && !foreign && !partial) {
+    std::printf("usage: patch_other_host unmapped|foreign, patch_short_host partial\n");
+    return 2;
+  }
+  const Range range = partial ? kImportSite : kAllSites;
+  if (argc != 3 || std::strcmp(argv[2], kReserved)) return RunReserved(mode, range, !partial);
+
+  Case c = {mode, range, nullptr, unmapped};
+  if (!partial) {
+    if (!StillReserved(range, "set-up: the range is not the reservation made before the start"))
+      return 1;
+    // Site 6 holds what the build keeps there, so that only the check of
+    // where the sites lie stands between the library and a write.
+    if (foreign) {
+      if (!(c.heap = HeapOver(range))) return 1;
+      *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
+    }
+    return LoadAndCheck(&c);
+  }
+
+  for (uintptr_t site : kSites)
+    if (site != kScreenToClientSite && !InOwnImage(site)) {
+      std::printf("set-up: 0x%llx must lie in this program's image\n",
+                  static_cast<unsigned long long>(site));
+      return 1;
+    }
+  *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
+  Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);
+  // Wine puts the main thread's stack right after the program's image, and
+  // so over the import site, before the copy could reserve it. Then the
+  // import site is that stack's, far below where the main thread waits
+  // while the case runs on a thread of its own: committed data of the
+  // program that nothing touches. Else the reservation holds a heap.
+  const MEMORY_BASIC_INFORMATION site = Query(kScreenToClientSite);
+  const MEMORY_BASIC_INFORMATION stack = Query(reinterpret_cast<uintptr_t>(&site));
+  if (site.State == MEM_COMMIT && site.Type == MEM_PRIVATE &&
+      site.AllocationBase == stack.AllocationBase &&
+      reinterpret_cast<uintptr_t>(&site) > kScreenToClientSite + 0x10000) {
+    *reinterpret_cast<volatile uint32_t*>(kScreenToClientSite) = 0xC3C3C3C3;
+    HANDLE thread = CreateThread(nullptr, 0, LoadAndCheck, &c, 0, nullptr);
+    DWORD code = 1;
+    if (!thread || WaitForSingleObject(thread, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeThread(thread, &code)) {
+      std::printf("set-up: the case's thread did not run (error %lu)\n", GetLastError());
+      return 1;
+    }
+    return static_cast<int>(code);
+  }
+  if (!StillReserved(range, "set-up: the import site is neither the main thread's stack nor "
+                            "the reservation made before the start"))
+    return 1;
+  if (!(c.heap = HeapOver(range))) return 1;
+  return LoadAndCheck(&c);
 }
