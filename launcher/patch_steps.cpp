@@ -86,10 +86,11 @@ std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t 
     HANDLE process;
     uint32_t module;
   } const library = {process, module};
-  return JudgeSites(values, width, height,
-                    [](const void* context, uint32_t address) {
-                      const auto* in = static_cast<const Library*>(context);
-                      return InModule(in->process, address, in->module);
-                    },
-                    &library);
+  return JudgeSites(
+      values, width, height,
+      [](const void* context, uint32_t address) {
+        const auto* in = static_cast<const Library*>(context);
+        return InModule(in->process, address, in->module);
+      },
+      &library);
 }

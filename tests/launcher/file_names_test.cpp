@@ -33,9 +33,9 @@ TEST(FileNames, BeyondAsciiACharacterMatchesOnlyItself) {
   const struct {
     std::string_view a, b;
   } bytes[] = {
-      {"\xC9", "\xE9"},                   // É, é in Windows-1252
-      {"\xC0\xDE", "\xE0\xFE"},           // À Þ, à þ
-      {"Caf\xC3\x89", "caf\xC3\xA9"},     // CAFÉ, café in UTF-8
+      {"\xC9", "\xE9"},                          // É, é in Windows-1252
+      {"\xC0\xDE", "\xE0\xFE"},                  // À Þ, à þ
+      {"Caf\xC3\x89", "caf\xC3\xA9"},            // CafÉ, café in UTF-8
       {"\xD0\x98\xD0\xB3", "\xD0\xB8\xD0\xB3"},  // Иг, иг in UTF-8
   };
   for (const auto& row : bytes) {

@@ -701,7 +701,8 @@ TEST_F(Launch, EachSiteLeftUnpatchedAloneIsRefused) {
     fs::remove(record_);
     const LaunchRun run = Go(launcher, L"", folder);
     EXPECT_EQ(run.exit_code, 108u);
-    EXPECT_NE(run.box_text.find(L"the patch did not take"), std::wstring::npos) << ToUtf8(run.box_text);
+    EXPECT_NE(run.box_text.find(L"the patch did not take"), std::wstring::npos)
+        << ToUtf8(run.box_text);
     EXPECT_NE(run.box_text.find(c.says), std::wstring::npos) << ToUtf8(run.box_text);
     EXPECT_EQ(run.processes_made, 1u) << "the game's, ended";
     EXPECT_TRUE(GameProcesses().empty());

@@ -35,7 +35,8 @@ int SiteLeft(HINSTANCE self) {
   DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
   if (!length || length >= MAX_PATH) return 6;
   lstrcpyW(path + length, L".site");
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 6;
   char digit = 0;
   DWORD got = 0;

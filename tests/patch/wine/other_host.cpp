@@ -99,10 +99,11 @@ int RunReserved(const char* mode, Range range, bool must) {
     const DWORD error = GetLastError();
     MEMORY_BASIC_INFORMATION info = {};
     VirtualQueryEx(child.hProcess, reinterpret_cast<const void*>(range.from), &info, sizeof info);
-    std::printf("set-up: 0x%llx..0x%llx could not be reserved in the new process before its "
-                "start (error %lu)\n",
-                static_cast<unsigned long long>(range.from),
-                static_cast<unsigned long long>(range.to), error);
+    std::printf(
+        "set-up: 0x%llx..0x%llx could not be reserved in the new process before its "
+        "start (error %lu)\n",
+        static_cast<unsigned long long>(range.from), static_cast<unsigned long long>(range.to),
+        error);
     SayRegion("set-up: found there", info);
     TerminateProcess(child.hProcess, 1);
     CloseHandle(child.hThread);
@@ -270,8 +271,9 @@ int main(int argc, char** argv) {
     }
     return static_cast<int>(code);
   }
-  if (!StillReserved(range, "set-up: the import site is neither the main thread's stack nor "
-                            "the reservation made before the start"))
+  if (!StillReserved(range,
+                     "set-up: the import site is neither the main thread's stack nor "
+                     "the reservation made before the start"))
     return 1;
   if (!(c.heap = HeapOver(range))) return 1;
   return LoadAndCheck(&c);
