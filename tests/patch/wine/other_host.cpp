@@ -251,11 +251,12 @@ int main(int argc, char** argv) {
     }
   *reinterpret_cast<volatile uint32_t*>(kWindowProcSite) = kHostWindowProc;
   Protect(0x454000, 0x458000, PAGE_EXECUTE_READ);
-  // Wine puts the main thread's stack right after the program's image, and
-  // so over the import site, before the copy could reserve it. Then the
-  // import site is that stack's, far below where the main thread waits
-  // while the case runs on a thread of its own: committed data of the
-  // program that nothing touches. Else the reservation holds a heap.
+  // Where Wine put the main thread's stack right after the program's image
+  // (through qemu and in the 64-bit flavour it does), it lies over the
+  // import site before the copy could reserve it. Then the import site is
+  // that stack's, far below where the main thread waits while the case runs
+  // on a thread of its own: committed data of the program that nothing
+  // touches. Else the reservation holds a heap.
   const MEMORY_BASIC_INFORMATION site = Query(kScreenToClientSite);
   const MEMORY_BASIC_INFORMATION stack = Query(reinterpret_cast<uintptr_t>(&site));
   if (site.State == MEM_COMMIT && site.Type == MEM_PRIVATE &&
