@@ -1,5 +1,6 @@
 #include "patch_steps.h"
 
+#include "site_values.h"
 #include "win32_helpers.h"
 
 namespace {
@@ -77,30 +78,19 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
 }
 
 std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height) {
-  std::wstring wrong;
-  int number = 0;
-  for (const game_build::PatchSite& site : game_build::kPatchTable) {
-    ++number;
-    uint32_t value = 0;
-    if (!ReadSite(process, site.address, &value)) return Say(Txt::RowsUnreadable);
-    if (!wrong.empty()) continue;
-    switch (site.value) {
-      case game_build::PatchValue::Width:
-      case game_build::PatchValue::Height: {
-        const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
-        if (static_cast<int32_t>(value) != want)
-          wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
-                                      {"wanted", std::to_wstring(want)}});
-        break;
-      }
-      case game_build::PatchValue::ScaledScreenToClient:
-      case game_build::PatchValue::ScaledWindowProc:
-        if (!InModule(process, value, module))
-          wrong = Say(Txt::RowsMouse, {{"row", std::to_wstring(number)},
-                                       {"address", Hex(site.address)},
-                                       {"found", Hex(value)}});
-        break;
-    }
-  }
-  return wrong;
+  uint32_t values[kSiteCount] = {};
+  for (size_t i = 0; i < kSiteCount; ++i)
+    if (!ReadSite(process, game_build::kPatchTable[i].address, &values[i]))
+      return Say(Txt::RowsUnreadable);
+  struct Library {
+    HANDLE process;
+    uint32_t module;
+  } const library = {process, module};
+  return JudgeSites(
+      values, width, height,
+      [](const void* context, uint32_t address) {
+        const auto* in = static_cast<const Library*>(context);
+        return InModule(in->process, address, in->module);
+      },
+      &library);
 }

@@ -16,7 +16,8 @@
 # virtual screen), WINEDEBUG and WINEDLLOVERRIDES; qv4_qemu_hold registers
 # qemu for the caller's run when its lane needs it and nothing has, and
 # qv4_qemu_release removes that entry again (call it from the caller's EXIT
-# trap).
+# trap); both go through $QV4_QEMU32 (default scripts/qemu32), which the
+# tests point at a stand-in.
 # Run: `scripts/lane.sh [-v]` prints the 32-bit lane; `scripts/lane.sh run
 # COMMAND...` runs COMMAND in the environment of $QV4_LANE (win64 when unset)
 # and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts.
@@ -71,14 +72,15 @@ qv4_lane_env() {
 qv4_qemu_registered_here=no
 qv4_qemu_hold() {
   [ "${QV4_LANE:-}" = qemu ] || return 0
-  "$qv4_root/scripts/qemu32" status && return 0
-  "$qv4_root/scripts/qemu32" on || { echo "lane: qemu-user could not be registered" >&2; return 1; }
+  "${QV4_QEMU32:-$qv4_root/scripts/qemu32}" status && return 0
+  "${QV4_QEMU32:-$qv4_root/scripts/qemu32}" on ||
+    { echo "lane: qemu-user could not be registered" >&2; return 1; }
   qv4_qemu_registered_here=yes
   echo "lane: qemu-user registered for this run; it is removed at its end"
 }
 qv4_qemu_release() {
   [ "$qv4_qemu_registered_here" = yes ] || return 0
-  "$qv4_root/scripts/qemu32" off
+  "${QV4_QEMU32:-$qv4_root/scripts/qemu32}" off
   qv4_qemu_registered_here=no
 }
 

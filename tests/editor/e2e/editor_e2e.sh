@@ -19,16 +19,19 @@ patience=${QV4_E2E_PATIENCE:-1}
 failures=0
 passes=0
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The drive the root case maps; no other test uses Q:.
+drive=${WINEPREFIX:?}/dosdevices/q:
+trap 'rm -f "$drive"; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
-# Starts the editor in a folder of its own and waits for its window.
+# Starts the editor in a folder of its own and waits for its window; with a
+# second argument, starts it by that (Windows) path, from the current folder.
 start() {
   dir=$1
   cp "$exe" "$dir/QV4Controls.exe"
-  "$wine_run" "$dir/QV4Controls.exe" >/dev/null 2>&1 &
+  "$wine_run" "${2:-$dir/QV4Controls.exe}" >/dev/null 2>&1 &
   pid=$!
   wid=""
   for _ in $(seq $((120 * patience))); do
@@ -158,6 +161,33 @@ if start "$d"; then
   click_cancel
   ended || stop
 fi
+
+# --- at a drive's root (Q:\QV4Controls.exe, started from Q:\sub): qv4.ini
+# and the captions' template go to Q:\, not to "Q:qv4.ini", which names the
+# file in the drive's current folder
+d="$work/drive root"; mkdir -p "$d/sub"
+printf '[Controls]\r\nKey65=66\r\n' > "$d/qv4.ini"
+printf '[Controls]\r\nKey70=71\r\n' > "$d/sub/qv4.ini"
+ln -sfn "$d" "$drive" || fail "drive root: $drive could not be made"
+cd "$d/sub" || exit 1
+if start "$d" 'Q:\QV4Controls.exe'; then
+  keys c d
+  click_ok
+  if ended; then
+    [ "$(cat "$d/qv4.ini")" == $'[Controls]\r\nKey65=66\r\nKey67=68\r' ] &&
+      pass "drive root: qv4.ini saved at the root" ||
+      { fail "drive root: qv4.ini at the root after OK:"; cat -A "$d/qv4.ini"; }
+    [ "$(cat "$d/sub/qv4.ini")" == $'[Controls]\r\nKey70=71\r' ] ||
+      { fail "drive root: the current folder's qv4.ini changed:"; cat -A "$d/sub/qv4.ini"; }
+    [ -f "$d/qv4lang.ini" ] && [ ! -e "$d/sub/qv4lang.ini" ] &&
+      pass "drive root: the captions' template at the root" ||
+      fail "drive root: qv4lang.ini not at the root ($(ls "$d" "$d/sub" | tr '\n' ' '))"
+  else
+    fail "drive root: OK did not close the window"; stop
+  fi
+fi
+cd / || exit 1
+rm -f "$drive"
 
 "$QV4_WINESERVER" -k 2>/dev/null || true
 echo "$passes passed, $failures failed"

@@ -675,4 +675,39 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
   }
 }
 
+// A library that writes five sites as the real one does and leaves one as
+// the game holds it, each of the six in turn: the read-back refuses every
+// one by what that site holds, and the game never runs.
+TEST_F(Launch, EachSiteLeftUnpatchedAloneIsRefused) {
+  const struct {
+    int site;
+    const wchar_t* says;
+  } cases[] = {
+      {1, L"the window size in the game is 480 where qv4.ini asks for 600"},
+      {2, L"the window size in the game is 640 where qv4.ini asks for 800"},
+      {3, L"the window size in the game is 640 where qv4.ini asks for 800"},
+      {4, L"the window size in the game is 480 where qv4.ini asks for 600"},
+      {5, L"does not lead into qv4_patch.dll: row 5 (0x4B9224) holds 0x"},
+      {6, L"does not lead into qv4_patch.dll: row 6 (0x45733E) holds 0x454340"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    const fs::path folder = root_ / ("site " + std::to_string(c.site));
+    const fs::path launcher = Kit(folder);
+    Copy(kSizesOnlyLibrary, folder / "qv4_patch.dll");
+    Write(folder / "qv4_patch.dll.site", std::to_string(c.site));
+    Copy(kGame, folder / "qv4game.exe");
+    Write(folder / "qv4.ini", PlayerSettings("[settings]\r\nwidth=800\r\nheight=600\r\n"));
+    fs::remove(record_);
+    const LaunchRun run = Go(launcher, L"", folder);
+    EXPECT_EQ(run.exit_code, 108u);
+    EXPECT_NE(run.box_text.find(L"the patch did not take"), std::wstring::npos)
+        << ToUtf8(run.box_text);
+    EXPECT_NE(run.box_text.find(c.says), std::wstring::npos) << ToUtf8(run.box_text);
+    EXPECT_EQ(run.processes_made, 1u) << "the game's, ended";
+    EXPECT_TRUE(GameProcesses().empty());
+    EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";
+  }
+}
+
 }  // namespace
