@@ -10,6 +10,7 @@
 //        patch_window_host lock <on|off> the clip through activation,
 //                                        minimise and the window's end
 //        patch_window_host place <off-screen|fitting|centre|maximised>
+//        patch_window_host show <seconds>  full screen held up, painted
 #include "game_image.h"
 
 #include <cstdlib>
@@ -27,8 +28,35 @@ struct Seen {
 };
 Seen g_seen;
 
+// The game's picture, for a screenshot: a 640 x 480 board of tiles, drawn
+// at the window's size.
+void PaintPicture(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      RECT tile = {client.right * column / 8, client.bottom * row / 6,
+                   client.right * (column + 1) / 8, client.bottom * (row + 1) / 6};
+      HBRUSH brush = CreateSolidBrush((row + column) % 2 ? RGB(40, 110, 60) : RGB(70, 150, 90));
+      FillRect(dc, &tile, brush);
+      DeleteObject(brush);
+    }
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  DrawTextA(dc, "QV4 stand-in: the game's 640 x 480, full screen", -1, &client,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  EndPaint(window, &paint);
+}
+
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE) g_seen = {lParam, g_seen.count + 1};
+  if (message == WM_PAINT) {
+    PaintPicture(window);
+    return 0;
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -230,6 +258,9 @@ int FullScreen(bool shrunk) {
   CheckFullScreen(window, picture);
   CheckCorners(window, picture);
   if (!ole_before) CHECK(GetModuleHandleA("ole32.dll") != nullptr);
+  // The taskbar's list was made, to mark the window full screen for it
+  // (Wine's taskbar takes the mark and does nothing with it).
+  CHECK(GetModuleHandleA("explorerframe.dll") != nullptr);
 
   // The game moving, sizing and re-framing its own window.
   SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER);
@@ -389,6 +420,20 @@ int Place(const char* how) {
   return Finish(how);
 }
 
+// Full screen held up for `seconds`, for a screenshot of the screen.
+int Show(int seconds) {
+  if (!Loaded()) return 2;
+  HWND window = MakeGameWindow(30, 40, WS_VISIBLE);
+  if (!window) return 2;
+  Activate(window);
+  for (DWORD end = GetTickCount() + seconds * 1000; GetTickCount() < end;) {
+    Pump();
+    Sleep(50);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -396,6 +441,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && !std::strcmp(argv[1], "shrunk")) return FullScreen(true);
   if (argc == 3 && !std::strcmp(argv[1], "lock")) return Lock(!std::strcmp(argv[2], "on"));
   if (argc == 3 && !std::strcmp(argv[1], "place")) return Place(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "show")) return Show(std::atoi(argv[2]));
   std::printf(
       "usage: patch_window_host fullscreen | shrunk | lock on|off | "
       "place off-screen|fitting|centre|maximised\n");
