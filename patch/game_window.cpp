@@ -209,10 +209,8 @@ void WindowPosChanged(HWND window) {
     g_game.mark_taskbar = false;
     MarkTaskbarFullscreen(window);
   }
-  if (!shown)
-    ReleaseClip();
-  else if (g_game.clipped || GetForegroundWindow() == window)
-    TakeClip(window);
+  if (!shown) ReleaseClip();
+  else if (g_game.clipped || GetForegroundWindow() == window) TakeClip(window);
 }
 
 }  // namespace
@@ -237,10 +235,8 @@ LRESULT GameWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_ACTIVATE:
       if (window != g_game.window) break;
-      if (LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam))
-        ReleaseClip();
-      else
-        TakeClip(window);
+      if (LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam)) ReleaseClip();
+      else TakeClip(window);
       break;
   }
   return result;

@@ -21,9 +21,7 @@ struct Rect {
 
 struct Size {
   int32_t width, height;
-  constexpr bool operator==(const Size& o) const {
-    return width == o.width && height == o.height;
-  }
+  constexpr bool operator==(const Size& o) const { return width == o.width && height == o.height; }
 };
 
 // The keys of [settings] that decide the window's place, read at load.

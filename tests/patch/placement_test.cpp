@@ -35,20 +35,20 @@ TEST(FullScreenPicture, KeepsAFittingSizeAndShrinksALargerOneTo4By3) {
     Rect monitor;
     Size expect;
   } cases[] = {
-      {{1024, 768}, kFullHd, {1024, 768}},     // fits: as configured
-      {{1920, 1080}, kFullHd, {1920, 1080}},   // fits exactly, the player's shape
-      {{1920, 1440}, kFullHd, {1440, 1080}},   // too high
-      {{2560, 1920}, kQhd, {1920, 1440}},      // 4x on a QHD monitor
-      {{2880, 2160}, kUhd, {2880, 2160}},      // fits
-      {{3200, 2400}, kUhd, {2880, 2160}},      // too large both ways
-      {{1280, 960}, kDeck, {1064, 798}},       // the Deck: 4:3 in whole steps
-      {{1600, 600}, kDeck, {1064, 798}},       // too wide only
+      {{1024, 768}, kFullHd, {1024, 768}},    // fits: as configured
+      {{1920, 1080}, kFullHd, {1920, 1080}},  // fits exactly, the player's shape
+      {{1920, 1440}, kFullHd, {1440, 1080}},  // too high
+      {{2560, 1920}, kQhd, {1920, 1440}},     // 4x on a QHD monitor
+      {{2880, 2160}, kUhd, {2880, 2160}},     // fits
+      {{3200, 2400}, kUhd, {2880, 2160}},     // too large both ways
+      {{1280, 960}, kDeck, {1064, 798}},      // the Deck: 4:3 in whole steps
+      {{1600, 600}, kDeck, {1064, 798}},      // too wide only
       {{2560, 1920}, kLeftOfPrimary, {1920, 1440}},
       {{1920, 1440}, kAbovePrimary, {1440, 1080}},
-      {{0, 768}, kFullHd, {0, 0}},             // a bad size: no full screen
+      {{0, 768}, kFullHd, {0, 0}},  // a bad size: no full screen
       {{1024, -768}, kFullHd, {0, 0}},
-      {{1024, 768}, {0, 0, 0, 0}, {0, 0}},     // a monitor without area
-      {{1024, 768}, {0, 0, 3, 2}, {0, 0}},     // fits nothing 4:3 either
+      {{1024, 768}, {0, 0, 0, 0}, {0, 0}},  // a monitor without area
+      {{1024, 768}, {0, 0, 3, 2}, {0, 0}},  // fits nothing 4:3 either
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.configured << " on " << c.monitor);
@@ -82,7 +82,8 @@ TEST(Arrange, FullScreenCentresThePictureOnItsMonitor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.configured << " on " << c.monitor);
     // Wherever the game puts it on that monitor, and whatever the work area.
-    Rect window = {c.monitor.left + 10, c.monitor.top + 20, c.monitor.left + 10 + c.configured.width,
+    Rect window = {c.monitor.left + 10, c.monitor.top + 20,
+                   c.monitor.left + 10 + c.configured.width,
                    c.monitor.top + 20 + c.configured.height};
     Rect work = {c.monitor.left, c.monitor.top, c.monitor.right, c.monitor.bottom - 48};
     Arrangement a = Arrange(mode, window, c.monitor, work, c.configured);
@@ -108,25 +109,49 @@ TEST(Arrange, AWindowPartlyOffItsWorkAreaIsCentredOnIt) {
     bool centre;
     Rect expect;
   } cases[] = {
-      {"wholly on the work area: stays", {100, 50, 1124, 818}, fullhd_work, false,
+      {"wholly on the work area: stays",
+       {100, 50, 1124, 818},
+       fullhd_work,
+       false,
        {100, 50, 1124, 818}},
       {"touching every edge: stays", {0, 0, 1920, 1040}, fullhd_work, false, {0, 0, 1920, 1040}},
       {"under the taskbar", {600, 400, 1624, 1168}, fullhd_work, false, {448, 136, 1472, 904}},
       {"past the right edge", {1500, 0, 2524, 768}, fullhd_work, false, {448, 136, 1472, 904}},
       {"left of the monitor", {-10, 10, 1014, 778}, fullhd_work, false, {448, 136, 1472, 904}},
-      {"wholly off every monitor", {-32000, -32000, -30976, -31232}, fullhd_work, false,
+      {"wholly off every monitor",
+       {-32000, -32000, -30976, -31232},
+       fullhd_work,
+       false,
        {448, 136, 1472, 904}},
-      {"centre=1 centres a fitting one", {100, 50, 1124, 818}, fullhd_work, true,
+      {"centre=1 centres a fitting one",
+       {100, 50, 1124, 818},
+       fullhd_work,
+       true,
        {448, 136, 1472, 904}},
       {"the Deck: larger than the work area keeps its top-left on it",
-       {0, 0, 1286, 989}, deck_work, false, {0, 0, 1286, 989}},
-      {"the Deck: 1024 x 768 with frame, too high", {100, 10, 1130, 806}, deck_work, false,
+       {0, 0, 1286, 989},
+       deck_work,
+       false,
+       {0, 0, 1286, 989}},
+      {"the Deck: 1024 x 768 with frame, too high",
+       {100, 10, 1130, 806},
+       deck_work,
+       false,
        {125, 0, 1155, 796}},
-      {"a monitor left of the primary", {-2600, 100, -1576, 868}, left_work, false,
+      {"a monitor left of the primary",
+       {-2600, 100, -1576, 868},
+       left_work,
+       false,
        {-1792, 356, -768, 1124}},
-      {"a monitor above the primary, fitting", {-300, -1000, 724, -232}, above_work, false,
+      {"a monitor above the primary, fitting",
+       {-300, -1000, 724, -232},
+       above_work,
+       false,
        {-300, -1000, 724, -232}},
-      {"a monitor above the primary, centre=1", {-300, -1000, 724, -232}, above_work, true,
+      {"a monitor above the primary, centre=1",
+       {-300, -1000, 724, -232},
+       above_work,
+       true,
        {128, -944, 1152, -176}},
   };
   for (const auto& c : cases) {

@@ -119,10 +119,10 @@ HWND MakeGameWindow(int x, int y, DWORD extra_style = 0) {
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   wc.lpszClassName = "QV4 stand-in";
   CHECK(RegisterClassA(&wc) != 0);
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "QV4", kGameStyle | extra_style, x, y,
-                                static_cast<int>(Read32(kWidthSite)),
-                                static_cast<int>(Read32(kHeightSite)), nullptr, nullptr,
-                                wc.hInstance, nullptr);
+  HWND window =
+      CreateWindowExA(0, wc.lpszClassName, "QV4", kGameStyle | extra_style, x, y,
+                      static_cast<int>(Read32(kWidthSite)), static_cast<int>(Read32(kHeightSite)),
+                      nullptr, nullptr, wc.hInstance, nullptr);
   CHECK(window != nullptr);
   return window;
 }
@@ -220,7 +220,9 @@ void CheckCorners(HWND window, const RECT& picture) {
   const int width = picture.right - picture.left, height = picture.bottom - picture.top;
   const struct {
     int x, y, expect_x, expect_y;
-  } corners[] = {{0, 0, 0, 0}, {width - 1, height - 1, 639, 479}, {width - 1, 0, 639, 0},
+  } corners[] = {{0, 0, 0, 0},
+                 {width - 1, height - 1, 639, 479},
+                 {width - 1, 0, 639, 0},
                  {0, height - 1, 0, 479}};
   for (auto c : corners) {
     std::snprintf(g_context, sizeof g_context, "[corner %d,%d of %dx%d]", c.x, c.y, width, height);
@@ -373,8 +375,7 @@ int Place(const char* how) {
   const RECT made = WindowRect(window);
   const int width = made.right - made.left, height = made.bottom - made.top;
   CHECK(width < work.right - work.left && height < work.bottom - work.top);
-  if (off)
-    CHECK(made.right > work.right || made.bottom > work.bottom);
+  if (off) CHECK(made.right > work.right || made.bottom > work.bottom);
   else
     CHECK(made.left >= work.left && made.top >= work.top && made.right <= work.right &&
           made.bottom <= work.bottom);
@@ -388,10 +389,8 @@ int Place(const char* how) {
     ShowWindow(window, SW_RESTORE);
     Pump();
   }
-  if (off || centre)
-    CheckRect(WindowRect(window), Centred(work, width, height), "shown");
-  else
-    CheckRect(WindowRect(window), made, "shown");
+  if (off || centre) CheckRect(WindowRect(window), Centred(work, width, height), "shown");
+  else CheckRect(WindowRect(window), made, "shown");
   // The frame stays, and nothing stands behind the window.
   CHECK_EQ(GetWindowLongA(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION);
   CHECK(Backdrop() == nullptr);
@@ -399,8 +398,8 @@ int Place(const char* how) {
   // The player (or the game) can still move it, anywhere.
   SetWindowPos(window, nullptr, work.right - 100, work.top + 5, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  CheckRect(WindowRect(window), {work.right - 100, work.top + 5, work.right - 100 + width,
-                                 work.top + 5 + height},
+  CheckRect(WindowRect(window),
+            {work.right - 100, work.top + 5, work.right - 100 + width, work.top + 5 + height},
             "moved");
   // Hidden and shown again, it stays where it was put.
   ShowWindow(window, SW_HIDE);
@@ -410,8 +409,9 @@ int Place(const char* how) {
   // The mouse as without the keys: by the window's client size.
   RECT client;
   GetClientRect(window, &client);
-  CHECK_EQ(Click(window, client.right - 1, client.bottom - 1),
-           Pack((client.right - 1) * 640 / client.right, (client.bottom - 1) * 480 / client.bottom));
+  CHECK_EQ(
+      Click(window, client.right - 1, client.bottom - 1),
+      Pack((client.right - 1) * 640 / client.right, (client.bottom - 1) * 480 / client.bottom));
   POINT corner = {client.right - 1, client.bottom - 1};
   ClientToScreen(window, &corner);
   POINT p = Convert(window, corner.x, corner.y);
