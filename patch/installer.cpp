@@ -6,6 +6,7 @@
 int32_t ConfiguredWidth = window_settings::kGameWidth;
 int32_t ConfiguredHeight = window_settings::kGameHeight;
 WindowProcedure HostWindowProc = nullptr;
+placement::Mode WindowMode;
 
 namespace {
 
@@ -55,9 +56,10 @@ void* PatchBytes(const PatchMemory& memory, void* destination, const void* sourc
 }
 
 void ApplyPatches(const PatchEnvironment& environment) {
-  const window_settings::Size wanted = window_settings::Read(environment.settings_path);
+  const window_settings::Settings wanted = window_settings::Read(environment.settings_path);
   ConfiguredWidth = wanted.Width();
   ConfiguredHeight = wanted.Height();
+  WindowMode = placement::ModeOf(wanted);
   if (!AllSitesPatchable(environment) || !AllSitesWritable(environment.memory)) return;
 
   // Set before site 6 makes the game's window reach ScaledWindowProc.

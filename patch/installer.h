@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game_build.h"
+#include "placement.h"
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ using WindowProcedure = intptr_t (*)(void* window, unsigned message, uintptr_t w
 extern int32_t ConfiguredWidth;
 extern int32_t ConfiguredHeight;
 extern WindowProcedure HostWindowProc;
+// fullscreen, centre and lockmouse of [settings].
+extern placement::Mode WindowMode;
 
 constexpr uint32_t kPageExecuteReadWrite = 0x40;
 constexpr uint32_t kProcessAttach = 1;

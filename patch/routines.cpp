@@ -1,5 +1,6 @@
 #include "routines.h"
 
+#include "game_window.h"
 #include "installer.h"
 #include "scaling.h"
 
@@ -17,7 +18,9 @@ LRESULT CALLBACK ScaledWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
           static_cast<uint32_t>(lParam), client.right - client.left, client.bottom - client.top);
       lParam = static_cast<LPARAM>(position);
     }
+    return HostWindowProc(window, message, wParam, lParam);
   }
+  if (IsArrangingMessage(message)) return GameWindowMessage(window, message, wParam, lParam);
   return HostWindowProc(window, message, wParam, lParam);
 }
 
@@ -27,7 +30,11 @@ BOOL WINAPI ScaledScreenToClient(HWND window, LPPOINT point) {
   if (!ok) return ok;
   int32_t x = point->x;
   int32_t y = point->y;
-  ScaleClientPoint(&x, &y, ConfiguredWidth, ConfiguredHeight);
+  // The picture's own size where full screen had to shrink it.
+  int32_t width = PictureWidth.load(std::memory_order_acquire);
+  int32_t height = PictureHeight.load(std::memory_order_relaxed);
+  if (!width) width = ConfiguredWidth, height = ConfiguredHeight;
+  ScaleClientPoint(&x, &y, width, height);
   point->x = x;
   point->y = y;
   return ok;
