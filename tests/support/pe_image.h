@@ -23,7 +23,7 @@ struct PeImage {
   // The game's layout: code over the size sites and site 6, the import site
   // in a data section of its own.
   std::vector<PeSection> sections = {{0x1000, 0x5F000, 0x5F000}, {0xB9000, 0x1000, 0x1000}};
-  uint32_t window_proc_value = 0x454340;
+  uint32_t window_proc_value = game_sites::kHostWindowProc;
 
   std::string Bytes() const {
     const uint32_t pe = 0x80, optional_size = pe32_plus ? 240 : 224;
