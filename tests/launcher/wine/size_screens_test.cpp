@@ -93,7 +93,7 @@ class SizeScreens : public testing::Test {
               screen_)
         << "a screen without a window manager has no taskbar: its work area is all of it";
 
-    folder_ = dir_.Path() / L"Program Files (x86)" / L"QV4 Game \u2605 \u0418\u0433\u0440\u0430";
+    folder_ = root_ / L"Program Files (x86)" / L"QV4 Game \u2605 \u0418\u0433\u0440\u0430";
     fs::create_directories(folder_);
     fs::copy_file(FromBuild(QV4_STAND_IN), folder_ / "QV4-original.exe");
     fs::copy_file(FromBuild(QV4_LAUNCHER), folder_ / "qv4.exe");
@@ -109,7 +109,7 @@ class SizeScreens : public testing::Test {
     start.folder = folder_;
     start.environment = environment;
     start.environment[L"QV4_GAME_EXIT"] = L"3";
-    start.error_file = dir_.Path() / "stderr.txt";
+    start.error_file = root_ / "stderr.txt";
     start.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     start.on_size_window = [seen, &act](HWND window) {
       HWND list = ListOf(window);
@@ -135,6 +135,7 @@ class SizeScreens : public testing::Test {
 
   std::string screen_;
   TempDir dir_;
+  const fs::path root_ = dir_.Path();
   fs::path folder_;
 };
 
@@ -239,7 +240,9 @@ TEST_F(SizeScreens, TheRowsOfThisScreenWhatStartWritesAndWhatTheWindowShowsAgain
     ASSERT_TRUE(seen.shown);
     if (i == 0) {
       EXPECT_EQ(seen.rows, static_cast<int>(c.rows.size()));
-      if (GameStartsPatched()) EXPECT_EQ(seen.texts, c.rows);
+      if (GameStartsPatched()) {
+        EXPECT_EQ(seen.texts, c.rows);
+      }
     }
     EXPECT_EQ(seen.selected, choice.selected);
     EXPECT_EQ(seen.lockmouse, choice.lockmouse);
@@ -262,9 +265,10 @@ TEST_F(SizeScreens, TheRowsOfThisScreenWhatStartWritesAndWhatTheWindowShowsAgain
   EXPECT_EQ(seen.lockmouse, c.lockmouse_at_last);
   EXPECT_EQ(seen.asksize, c.asksize_at_last);
   if (GameStartsPatched() && seen.selected >= 0 &&
-      static_cast<size_t>(seen.selected) < seen.texts.size())
+      static_cast<size_t>(seen.selected) < seen.texts.size()) {
     EXPECT_EQ(seen.texts[static_cast<size_t>(seen.selected)],
               c.rows[static_cast<size_t>(c.selected_at_last)]);
+  }
   EXPECT_EQ(Settings(), before);
 }
 
