@@ -61,7 +61,8 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
   LockMouseBox->Anchors = akLeft | akRight | akBottom;
   LockMouseBox->TabOrder = 1;
   LockMouseBox->SetCaption(SayNarrow(Txt::CheckLockMouse));
-  LockMouseBox->SetChecked(LockMouseIn(now_, offer_.options[static_cast<size_t>(offer_.selected)].mode.fullscreen));
+  LockMouseBox->SetChecked(
+      LockMouseIn(now_, offer_.options[static_cast<size_t>(offer_.selected)].mode.fullscreen));
   LockMouseBox->OnClick = [this](TObject* s) { LockMouseClick(s); };
 
   AskSizeBox = new TCheckBox(this);

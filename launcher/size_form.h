@@ -19,8 +19,8 @@ extern const char* const kSizeWindowClassName;
 struct SizeFormInputs {
   Screen screen;                  // the launcher's monitor, in the game's pixels
   window_settings::Settings now;  // what qv4.ini holds
-  std::string settings_path;  // the file written
-  std::string shown_path;     // its name in error messages
+  std::string settings_path;      // the file written
+  std::string shown_path;         // its name in error messages
   // Runs the key editor of the game's folder and returns once it has ended;
   // throws, with the reason, when it cannot start it. Empty where the
   // folder holds no editor: then there is no Keys... button.

@@ -92,9 +92,9 @@ TEST_F(SizeFormTest, KeysMoveTheChoiceAndEnterStartsWithIt) {
     int key;
     int selected;
   };
-  const Step steps[] = {{kVkDown, 5}, {kVkDown, 6},  {kVkUp, 5},   {kVkEnd, 10}, {kVkDown, 10},
-                        {kVkHome, 0}, {kVkUp, 0},    {kVkNext, 5}, {kVkPrior, 0}, {kVkDown, 1},
-                        {kVkDown, 2}, {kVkDown, 3},  {kVkDown, 4}, {kVkDown, 5}};
+  const Step steps[] = {{kVkDown, 5}, {kVkDown, 6}, {kVkUp, 5},   {kVkEnd, 10},  {kVkDown, 10},
+                        {kVkHome, 0}, {kVkUp, 0},   {kVkNext, 5}, {kVkPrior, 0}, {kVkDown, 1},
+                        {kVkDown, 2}, {kVkDown, 3}, {kVkDown, 4}, {kVkDown, 5}};
   for (const Step& step : steps) {
     backend->PressKey(step.key);
     EXPECT_EQ(Selected(), step.selected) << step.key;
@@ -121,8 +121,13 @@ TEST_F(SizeFormTest, StartWritesOnlyWhatChangesAndCancelWritesNothing) {
     std::string file;
   };
   const Case cases[] = {
-      {"Start keeps the size: the file is untouched", set, "1280 x 960  (sharp, 2x)", {}, true,
-       true, set},
+      {"Start keeps the size: the file is untouched",
+       set,
+       "1280 x 960  (sharp, 2x)",
+       {},
+       true,
+       true,
+       set},
       {"Esc", set, "1280 x 960  (sharp, 2x)", {kVkDown}, false, false, set},
       {"Cancel", set, "1280 x 960  (sharp, 2x)", {kVkDown}, false, false, set},
       {"a larger size",
@@ -177,35 +182,31 @@ TEST_F(SizeFormTest, OnEachMonitorTheChoiceIsWrittenAndShownAgain) {
   };
   const std::string fs1440 = "[settings]\r\nwidth=1440\r\nheight=1080\r\nfullscreen=1\r\n";
   const Case cases[] = {
-      {"1920 x 1080, full screen: the mouse kept, as full screen has it",
-       k1080, kPlayerFile, 0, false, false,
-       std::string(kPlayerFile) + "\r\n" + fs1440,
-       "Full screen, 1440 x 1080", true, false},
-      {"1920 x 1080, sharp full screen, the mouse free, ask on every start",
-       k1080, kPlayerFile, 1, true, true,
+      {"1920 x 1080, full screen: the mouse kept, as full screen has it", k1080, kPlayerFile, 0,
+       false, false, std::string(kPlayerFile) + "\r\n" + fs1440, "Full screen, 1440 x 1080", true,
+       false},
+      {"1920 x 1080, sharp full screen, the mouse free, ask on every start", k1080, kPlayerFile, 1,
+       true, true,
        std::string(kPlayerFile) +
            "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\nlockmouse=0\r\n"
            "asksize=1\r\n",
        "Full screen, sharp: 1280 x 960, 2x", false, true},
-      {"1920 x 1080, a 1440 x 1080 window",
-       k1080, kPlayerFile, 6, false, false,
+      {"1920 x 1080, a 1440 x 1080 window", k1080, kPlayerFile, 6, false, false,
        std::string(kPlayerFile) + "\r\n[settings]\r\nwidth=1440\r\nheight=1080\r\n",
        "1440 x 1080  (largest that fits)", false, false},
-      {"1280 x 1024, full screen is the sharp size",
-       k1024, kPlayerFile, 0, false, false,
+      {"1280 x 1024, full screen is the sharp size", k1024, kPlayerFile, 0, false, false,
        std::string(kPlayerFile) + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\n",
        "Full screen, sharp: 1280 x 960, 2x", true, false},
-      {"1280 x 1024, a window with the mouse kept",
-       k1024, kPlayerFile, 3, true, false,
+      {"1280 x 1024, a window with the mouse kept", k1024, kPlayerFile, 3, true, false,
        std::string(kPlayerFile) + "\r\n[settings]\r\nwidth=1024\r\nheight=768\r\nlockmouse=1\r\n",
        "1024 x 768", true, false},
       // Full screen set on the larger monitor: shown as set, then a window.
-      {"1280 x 1024, from full screen 1440 x 1080 to a window",
-       k1024, "; mine\r\n" + fs1440 + "centre=1\r\n", 5, false, false,
+      {"1280 x 1024, from full screen 1440 x 1080 to a window", k1024,
+       "; mine\r\n" + fs1440 + "centre=1\r\n", 5, false, false,
        "; mine\r\n[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=0\r\ncentre=1\r\n",
        "1280 x 960  (sharp, 2x)  (largest that fits)", false, false},
-      {"1280 x 1024, asking cleared",
-       k1024, "[settings]\r\nwidth=800\r\nheight=600\r\nasksize=1\r\n", 2, false, true,
+      {"1280 x 1024, asking cleared", k1024,
+       "[settings]\r\nwidth=800\r\nheight=600\r\nasksize=1\r\n", 2, false, true,
        "[settings]\r\nwidth=800\r\nheight=600\r\nasksize=0\r\n", "800 x 600", false, false},
   };
   for (const Case& c : cases) {
@@ -239,8 +240,8 @@ TEST_F(SizeFormTest, TheMouseBoxFollowsTheRowsModeUntilThePlayerSetsIt) {
     int row;  // -1: a click on the box
     bool checked;
   };
-  const Step steps[] = {{0, true}, {4, false}, {1, true}, {-1, false}, {0, false}, {5, false},
-                        {-1, true}, {3, true}};
+  const Step steps[] = {{0, true},  {4, false}, {1, true},  {-1, false},
+                        {0, false}, {5, false}, {-1, true}, {3, true}};
   for (const Step& step : steps) {
     if (step.row < 0) backend->ClickCheckBox(form->LockMouseBox);
     else backend->ClickRow(form->SizeList, step.row);

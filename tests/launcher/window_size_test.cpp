@@ -131,9 +131,9 @@ TEST(WindowSizes, OfferFullScreenThenTheStepsThatFitTheScreenMarkingSharpAndLarg
 
 TEST(WindowSizes, SharpSizesAreWholeMultiplesOfTheGamesSize) {
   const std::pair<WindowSize, int> cases[] = {
-      {{640, 480}, 1},    {{1280, 960}, 2},   {{1920, 1440}, 3}, {{2560, 1920}, 4},
-      {{5760, 4320}, 9},  {{1024, 768}, 0},   {{1280, 1440}, 0}, {{1280, 480}, 0},
-      {{1440, 1080}, 0},  {{0, 0}, 0},        {{-640, -480}, 0}, {{641, 480}, 0},
+      {{640, 480}, 1},   {{1280, 960}, 2}, {{1920, 1440}, 3}, {{2560, 1920}, 4},
+      {{5760, 4320}, 9}, {{1024, 768}, 0}, {{1280, 1440}, 0}, {{1280, 480}, 0},
+      {{1440, 1080}, 0}, {{0, 0}, 0},      {{-640, -480}, 0}, {{641, 480}, 0},
   };
   for (const auto& [size, factor] : cases)
     EXPECT_EQ(SharpFactor(size), factor) << size.width << " x " << size.height;
@@ -202,21 +202,35 @@ TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
        "[settings]\nwidth=1440\nheight=1080\nfullscreen=1\n",
        {{{1280, 960}, false}, false},
        {true, true, true}},
-      {"a set lockmouse kept", "[settings]\nwidth=800\nheight=600\nlockmouse=1\n",
-       {{{800, 600}, true}, true}, {false, false, true}},
-      {"a set lockmouse cleared", "[settings]\nwidth=800\nheight=600\nlockmouse=1\n",
-       {{{800, 600}, true}, false}, {false, false, true, true}},
+      {"a set lockmouse kept",
+       "[settings]\nwidth=800\nheight=600\nlockmouse=1\n",
+       {{{800, 600}, true}, true},
+       {false, false, true}},
+      {"a set lockmouse cleared",
+       "[settings]\nwidth=800\nheight=600\nlockmouse=1\n",
+       {{{800, 600}, true}, false},
+       {false, false, true, true}},
       // "fullscreen=2" is on as the library reads it; "yes" is not a number.
-      {"full screen by another number", "[settings]\nwidth=800\nheight=600\nfullscreen=2\n",
-       {{{800, 600}, true}, true}, {}},
-      {"a value that is no number", "[settings]\nwidth=800\nheight=600\nfullscreen=yes\n",
-       {{{800, 600}, false}}, {}},
-      {"ask on every start", "[settings]\nwidth=800\nheight=600\n",
-       {{{800, 600}}, false, true}, {false, false, false, false, true}},
-      {"asked, kept", "[settings]\nwidth=800\nheight=600\nasksize=1\n",
-       {{{800, 600}}, false, true}, {}},
-      {"asked, cleared", "[settings]\nwidth=800\nheight=600\nasksize=1\n",
-       {{{800, 600}}, false, false}, {false, false, false, false, true}},
+      {"full screen by another number",
+       "[settings]\nwidth=800\nheight=600\nfullscreen=2\n",
+       {{{800, 600}, true}, true},
+       {}},
+      {"a value that is no number",
+       "[settings]\nwidth=800\nheight=600\nfullscreen=yes\n",
+       {{{800, 600}, false}},
+       {}},
+      {"ask on every start",
+       "[settings]\nwidth=800\nheight=600\n",
+       {{{800, 600}}, false, true},
+       {false, false, false, false, true}},
+      {"asked, kept",
+       "[settings]\nwidth=800\nheight=600\nasksize=1\n",
+       {{{800, 600}}, false, true},
+       {}},
+      {"asked, cleared",
+       "[settings]\nwidth=800\nheight=600\nasksize=1\n",
+       {{{800, 600}}, false, false},
+       {false, false, false, false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -117,9 +117,8 @@ class SizeScreens : public testing::Test {
       seen->rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
       seen->selected = static_cast<int>(
           SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-      seen->lockmouse =
-          SendMessageW(BoxOf(window, L"Keep the mouse in the game"), BM_GETCHECK, 0, 0) ==
-          BST_CHECKED;
+      seen->lockmouse = SendMessageW(BoxOf(window, L"Keep the mouse in the game"), BM_GETCHECK, 0,
+                                     0) == BST_CHECKED;
       seen->asksize =
           SendMessageW(BoxOf(window, L"Ask on every start"), BM_GETCHECK, 0, 0) == BST_CHECKED;
       if (GameStartsPatched()) seen->texts = RowTexts(list, seen->rows);
@@ -177,8 +176,8 @@ const std::map<std::string, ScreenCase>& Cases() {
       // Full screen is the sharp 2x; with the box the next start asks
       // without the variable; then a window with the mouse kept.
       {"1280x1024",
-       {{"Full screen, sharp: 1280 x 960, 2x", "640 x 480  (sharp, 1x)", "800 x 600",
-         "1024 x 768", "1280 x 960  (sharp, 2x)  (largest that fits)"},
+       {{"Full screen, sharp: 1280 x 960, 2x", "640 x 480  (sharp, 1x)", "800 x 600", "1024 x 768",
+         "1280 x 960  (sharp, 2x)  (largest that fits)"},
         {{{VK_HOME},
           {kAsk},
           {},

@@ -63,8 +63,9 @@ TEST(SizeWindow, TheLabelAndTheBoxesShowTheirWholeTextsAtEveryDpi) {
   TApplication app;
   TSizeForm* form = nullptr;
   app.Initialize();
-  app.CreateForm(form, SizeFormInputs{{{1280, 1024}, {1280, 1024}},
-                                      window_settings::Read(ini.c_str()), ini, ini});
+  app.CreateForm(
+      form,
+      SizeFormInputs{{{1280, 1024}, {1280, 1024}}, window_settings::Read(ini.c_str()), ini, ini});
   backend.Show(form);
   PumpEvents();
   HWND window = WindowHandle(form), label = WindowHandle(form->SizeLabel);

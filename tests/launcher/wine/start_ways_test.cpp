@@ -217,7 +217,9 @@ TEST_F(StartWays, AskOnEveryStartKeepsShowingTheSizeWindowUntilItIsCleared) {
     std::string file;
   };
   const Step steps[] = {
-      {"asked by the variable, the box checked", {{L"QV4_ASK_SIZE", L"1"}}, true,
+      {"asked by the variable, the box checked",
+       {{L"QV4_ASK_SIZE", L"1"}},
+       true,
        set + "asksize=1\r\n"},
       {"asked by the file, the box cleared", {}, true, set + "asksize=0\r\n"},
       {"not asked", {}, false, set + "asksize=0\r\n"},
