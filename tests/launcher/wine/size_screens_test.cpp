@@ -95,7 +95,7 @@ class SizeScreens : public testing::Test {
 
     folder_ = root_ / L"Program Files (x86)" / L"QV4 Game \u2605 \u0418\u0433\u0440\u0430";
     fs::create_directories(folder_);
-    fs::copy_file(FromBuild(QV4_STAND_IN), folder_ / "QV4-original.exe");
+    fs::copy_file(FromBuild(QV4_STAND_IN), folder_ / kGame);
     fs::copy_file(FromBuild(QV4_LAUNCHER), folder_ / "qv4.exe");
     fs::copy_file(FromBuild(QV4_PATCH_DLL), folder_ / "qv4_patch.dll");
   }
@@ -111,7 +111,7 @@ class SizeScreens : public testing::Test {
     start.environment[L"QV4_GAME_EXIT"] = L"3";
     start.error_file = root_ / "stderr.txt";
     start.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    start.on_size_window = [seen, &act](HWND window) {
+    start.on_size_window = [this, seen, &act](HWND window) {
       HWND list = ListOf(window);
       seen->shown = true;
       seen->rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -122,10 +122,20 @@ class SizeScreens : public testing::Test {
       seen->asksize =
           SendMessageW(BoxOf(window, L"Ask on every start"), BM_GETCHECK, 0, 0) == BST_CHECKED;
       if (GameStartsPatched()) seen->texts = RowTexts(list, seen->rows);
+      // Through qemu the launcher cannot patch a game, and its try to
+      // load the library into one ends only at its time limit: with the
+      // game's program gone once the window has shown, Windows refuses the
+      // start at once, after all this test looks at.
+      if (!GameStartsPatched()) fs::rename(folder_ / kGame, folder_ / kGameAway);
       act(window);
     };
-    return RunLauncher(start);
+    const LauncherRun run = RunLauncher(start);
+    if (fs::exists(folder_ / kGameAway)) fs::rename(folder_ / kGameAway, folder_ / kGame);
+    return run;
   }
+
+  static constexpr const char* kGame = "QV4-original.exe";
+  static constexpr const char* kGameAway = "QV4-original.away";
 
   std::string Settings() const { return FileBytes(folder_ / "qv4.ini"); }
   void WriteSettings(const std::string& text) const {

@@ -206,7 +206,12 @@ TEST_F(StartWays, AskOnEveryStartKeepsShowingTheSizeWindowUntilItIsCleared) {
   const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
   const std::wstring line = L"\"" + InTheGamesPlace(folder).wstring() + L"\" " + kArguments;
   const std::string set = "[Controls]\r\nKey65=66\r\n[settings]\r\nwidth=800\r\nheight=600\r\n";
-  auto check_ask_and_start = [](HWND w) {
+  // Through qemu the launcher cannot patch a game, and its try to load the
+  // library into one ends only at its time limit: with the game's program
+  // gone once the window has shown, Windows refuses the start at once.
+  const fs::path game = folder / "QV4-original.exe", away = folder / "QV4-original.away";
+  auto check_ask_and_start = [&](HWND w) {
+    if (!GameStartsPatched()) fs::rename(game, away);
     ClickBox(w, L"Ask on every start");
     PostMessageW(FindWindowExW(w, nullptr, L"Button", L"Start"), BM_CLICK, 0, 0);
   };
@@ -228,6 +233,7 @@ TEST_F(StartWays, AskOnEveryStartKeepsShowingTheSizeWindowUntilItIsCleared) {
     SCOPED_TRACE(step.name);
     fs::remove(record_);
     const LauncherRun run = Start(line, folder, 9, check_ask_and_start, step.environment);
+    if (fs::exists(away)) fs::rename(away, game);
     EXPECT_EQ(run.size_window_shown, step.window);
     EXPECT_EQ(FileBytes(folder / "qv4.ini"), step.file);
     if (!GameStartsPatched()) continue;
