@@ -1,7 +1,8 @@
 // Program entry of the launcher: starts the game with the patch library
 // loaded and ends with the game's exit code, or says why it did not start
-// it. Before the first start (qv4.ini sets no size), with Shift held, or
-// when QV4_ASK_SIZE asks, it asks for the size of the game's window.
+// it. Before the first start (qv4.ini sets no size), on every start while
+// qv4.ini asks so ("asksize"), with Shift held, or when QV4_ASK_SIZE asks,
+// it asks for the size of the game's window.
 #include <windows.h>
 
 #include <string>
@@ -36,11 +37,11 @@ void ToStandardError(const std::wstring& text) {
 }
 
 // Shows the size window; true when the player chose Start.
-bool ChooseSize(const GameToStart& start, const window_settings::Size& now) {
+bool ChooseSize(const GameToStart& start, const window_settings::Settings& now) {
   Win32Backend backend(kLauncherAppWindowClassName);
   TApplication application;
   TSizeForm* form = nullptr;
-  SizeFormInputs inputs{WorkAreaForTheGame(), now, start.settings,
+  SizeFormInputs inputs{ScreenForTheGame(), now, start.settings,
                         file_io::ShownPath(start.settings)};
   // The key editor beside the game, where Proton, Lutris or Heroic players
   // have no other way to start it in the game's prefix.
@@ -78,8 +79,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
   LaunchResult result;
   if (!refused) {
-    const window_settings::Size now = window_settings::Read(start.settings.c_str());
-    if ((now.Unset() || AskedByEnvironment() || ShiftHeld()) && !ChooseSize(start, now))
+    const window_settings::Settings now = window_settings::Read(start.settings.c_str());
+    if ((now.Unset() || now.AskSize() || AskedByEnvironment() || ShiftHeld()) &&
+        !ChooseSize(start, now))
       return kCancelled;
     result = StartPatched(start);
     refused = result.refused;

@@ -10,47 +10,67 @@ const char* const kLauncherAppWindowClassName = "QV4 Launcher Application";
 const char* const kSizeWindowClassName = "QV4 Launcher Size Form";
 
 TSizeForm::TSizeForm(const SizeFormInputs& inputs)
-    : offer_(OfferSizes(inputs.work, {inputs.now.Width(), inputs.now.Height()})),
+    : offer_(OfferSizes(inputs.screen,
+                        {{inputs.now.Width(), inputs.now.Height()}, inputs.now.Fullscreen()})),
       now_(inputs.now),
       settings_path_(inputs.settings_path),
       shown_path_(inputs.shown_path),
       run_editor_(inputs.run_editor) {
   SetCaption(SayNarrow(Txt::Title));
   DesignClientWidth = 260;
-  DesignClientHeight = 300;
+  DesignClientHeight = 340;
 
   SizeLabel = new TLabel(this);
   SizeLabel->Left = 8, SizeLabel->Top = 8, SizeLabel->Width = 244, SizeLabel->Height = 13;
   SizeLabel->SetCaption(SayNarrow(Txt::SizeLabel));
 
   SizeList = new TListView(this);
-  SizeList->Left = 8, SizeList->Top = 26, SizeList->Width = 244, SizeList->Height = 236;
+  SizeList->Left = 8, SizeList->Top = 26, SizeList->Width = 244, SizeList->Height = 228;
   SizeList->Anchors = akLeft | akTop | akRight | akBottom;
   SizeList->TabOrder = 0;
   SizeList->Columns = {{SayNarrow(Txt::SizeColumn), 220}};
 
   StartButton = new TButton(this);
-  StartButton->Left = 106, StartButton->Top = 268, StartButton->Width = 70,
+  StartButton->Left = 106, StartButton->Top = 308, StartButton->Width = 70,
   StartButton->Height = 25;
   StartButton->Anchors = akRight | akBottom;
-  StartButton->TabOrder = 1;
+  StartButton->TabOrder = 3;
   StartButton->SetCaption(SayNarrow(Txt::ButtonStart));
 
   CancelButton = new TButton(this);
-  CancelButton->Left = 182, CancelButton->Top = 268, CancelButton->Width = 70,
+  CancelButton->Left = 182, CancelButton->Top = 308, CancelButton->Width = 70,
   CancelButton->Height = 25;
   CancelButton->Anchors = akRight | akBottom;
-  CancelButton->TabOrder = 2;
+  CancelButton->TabOrder = 4;
   CancelButton->SetCaption(SayNarrow(Txt::ButtonCancel));
 
   if (run_editor_) {
     KeysButton = new TButton(this);
-    KeysButton->Left = 8, KeysButton->Top = 268, KeysButton->Width = 70, KeysButton->Height = 25;
+    KeysButton->Left = 8, KeysButton->Top = 308, KeysButton->Width = 70, KeysButton->Height = 25;
     KeysButton->Anchors = akLeft | akBottom;
-    KeysButton->TabOrder = 3;
+    KeysButton->TabOrder = 5;
     KeysButton->SetCaption(SayNarrow(Txt::ButtonKeys));
     KeysButton->OnClick = [this](TObject* s) { KeysClick(s); };
   }
+
+  // Made after the buttons, so that Start stays the first button of the
+  // window; in tab order they follow the list.
+  LockMouseBox = new TCheckBox(this);
+  LockMouseBox->Left = 8, LockMouseBox->Top = 260, LockMouseBox->Width = 244,
+  LockMouseBox->Height = 17;
+  LockMouseBox->Anchors = akLeft | akRight | akBottom;
+  LockMouseBox->TabOrder = 1;
+  LockMouseBox->SetCaption(SayNarrow(Txt::CheckLockMouse));
+  LockMouseBox->SetChecked(
+      LockMouseIn(now_, offer_.options[static_cast<size_t>(offer_.selected)].mode.fullscreen));
+  LockMouseBox->OnClick = [this](TObject* s) { LockMouseClick(s); };
+
+  AskSizeBox = new TCheckBox(this);
+  AskSizeBox->Left = 8, AskSizeBox->Top = 280, AskSizeBox->Width = 244, AskSizeBox->Height = 17;
+  AskSizeBox->Anchors = akLeft | akRight | akBottom;
+  AskSizeBox->TabOrder = 2;
+  AskSizeBox->SetCaption(SayNarrow(Txt::CheckAskSize));
+  AskSizeBox->SetChecked(now_.AskSize());
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   SizeList->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) {
@@ -63,6 +83,7 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
   SizeList->OnChanging = [this](TObject* s, TListItem* i, TItemChange c, bool& a) {
     SizeListChanging(s, i, c, a);
   };
+  SizeList->OnChange = [this](TObject* s, TListItem* i, TItemChange c) { SizeListChange(s, i, c); };
   StartButton->OnClick = [this](TObject* s) { StartClick(s); };
   CancelButton->OnClick = [this](TObject* s) { CancelClick(s); };
 }
@@ -96,6 +117,17 @@ void TSizeForm::SizeListChanging(TObject*, TListItem*, TItemChange Change, bool&
   for (int i = 0; i < SizeList->Count(); ++i)
     if (SizeList->Item(i)->Selected()) last_selected_ = i;
 }
+
+// Where qv4.ini leaves the mouse to the mode (no "lockmouse"), the box shows
+// what the selected row's mode does with it, until the player sets it.
+void TSizeForm::SizeListChange(TObject*, TListItem* Item, TItemChange Change) {
+  if (Change != ctState || !Item || !Item->Selected()) return;
+  if (now_.lockmouse.set || lockmouse_chosen_) return;
+  const SizeMode mode = offer_.options[static_cast<size_t>(Item->Index())].mode;
+  LockMouseBox->SetChecked(LockMouseIn(now_, mode.fullscreen));
+}
+
+void TSizeForm::LockMouseClick(TObject*) { lockmouse_chosen_ = true; }
 
 void TSizeForm::SelectRow(int row) {
   if (SizeList->Count() == 0) return;
@@ -158,14 +190,19 @@ void TSizeForm::StartClick(TObject*) {
   if (editor_running_) return;
   const int row = SelectedRow();
   if (row < 0) return;
-  const WindowSize chosen = offer_.options[static_cast<size_t>(row)].size;
+  const SizeChoice chosen{offer_.options[static_cast<size_t>(row)].mode, LockMouseBox->Checked(),
+                          AskSizeBox->Checked()};
   const SizeWrite write = WhatToWrite(now_, chosen);
-  if (write.width || write.height) {
+  if (write.Any()) {
     try {
       SettingsFile file(settings_path_);
       using namespace window_settings;
-      if (write.width) file.WriteNumber(kSection, kWidthKey, chosen.width);
-      if (write.height) file.WriteNumber(kSection, kHeightKey, chosen.height);
+      const WindowSize size = chosen.mode.size;
+      if (write.width) file.WriteNumber(kSection, kWidthKey, size.width);
+      if (write.height) file.WriteNumber(kSection, kHeightKey, size.height);
+      if (write.fullscreen) file.WriteNumber(kSection, kFullscreenKey, chosen.mode.fullscreen);
+      if (write.lockmouse) file.WriteNumber(kSection, kLockMouseKey, chosen.lockmouse);
+      if (write.asksize) file.WriteNumber(kSection, kAskSizeKey, chosen.asksize);
       file.Release();
     } catch (const EIniFileException&) {
       // The window stays, and nothing starts.

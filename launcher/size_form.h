@@ -1,6 +1,8 @@
-// The launcher's one window: the sizes the game's window can have, Start
-// and Cancel. It appears before the game starts when qv4.ini sets no size,
-// when Shift is held, or when QV4_ASK_SIZE asks for it.
+// The launcher's one window: the sizes the game's window can have, full
+// screen among them, whether the mouse is kept in the game, whether to ask
+// again on every start, Start and Cancel. It appears before the game starts
+// when qv4.ini sets no size or asks on every start ("asksize"), when Shift
+// is held, or when QV4_ASK_SIZE asks for it.
 #pragma once
 
 #include <functional>
@@ -15,10 +17,10 @@ extern const char* const kSizeWindowClassName;
 
 // What the window is made with.
 struct SizeFormInputs {
-  WindowSize work;            // work area of the launcher's monitor, in the game's pixels
-  window_settings::Size now;  // what qv4.ini holds
-  std::string settings_path;  // the file written
-  std::string shown_path;     // its name in error messages
+  Screen screen;                  // the launcher's monitor, in the game's pixels
+  window_settings::Settings now;  // what qv4.ini holds
+  std::string settings_path;      // the file written
+  std::string shown_path;         // its name in error messages
   // Runs the key editor of the game's folder and returns once it has ended;
   // throws, with the reason, when it cannot start it. Empty where the
   // folder holds no editor: then there is no Keys... button.
@@ -34,6 +36,8 @@ class TSizeForm : public TForm {
   TButton* StartButton;
   TButton* CancelButton;
   TButton* KeysButton = nullptr;  // only where there is an editor
+  TCheckBox* LockMouseBox;
+  TCheckBox* AskSizeBox;
 
   void FormCreate(TObject* Sender);
   void SizeListKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
@@ -41,15 +45,17 @@ class TSizeForm : public TForm {
                         TOwnerDrawState State);
   void SizeListResize(TObject* Sender);
   void SizeListChanging(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange);
+  void SizeListChange(TObject* Sender, TListItem* Item, TItemChange Change);
+  void LockMouseClick(TObject* Sender);
   void StartClick(TObject* Sender);
   void CancelClick(TObject* Sender);
   void KeysClick(TObject* Sender);
 
   void CreateParams(TCreateParams& Params) override;
 
-  // Set once Start has written the size: the game is to start with it.
+  // Set once Start has written the choice: the game is to start with it.
   bool Started() const { return started_; }
-  WindowSize Chosen() const { return chosen_; }
+  SizeChoice Chosen() const { return chosen_; }
 
  private:
   // The selected row; when a click on the empty part of the list took the
@@ -61,11 +67,13 @@ class TSizeForm : public TForm {
   void EditorEnded();
 
   SizeOptions offer_;
-  window_settings::Size now_;
+  window_settings::Settings now_;
   std::string settings_path_, shown_path_;
   int last_selected_ = 0;
+  // The player set the mouse's box: it no longer follows the rows.
+  bool lockmouse_chosen_ = false;
   bool started_ = false;
-  WindowSize chosen_;
+  SizeChoice chosen_;
   std::function<void()> run_editor_;
   bool editor_running_ = false;
 };

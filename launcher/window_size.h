@@ -14,32 +14,65 @@ struct WindowSize {
   bool operator==(const WindowSize& o) const { return width == o.width && height == o.height; }
 };
 
-// Besides a first start (qv4.ini sets no size) and Shift held, this
-// environment variable asks for the size window: where Shift cannot reach
-// the launcher (Steam's launch options "QV4_ASK_SIZE=1 %command%", Lutris,
-// Heroic), and in every way of starting it.
+// The monitor the game will open on, in the game's pixels (the game is not
+// DPI-aware: its pixels are the monitor's at 96 dpi): the whole of it, which
+// full screen covers, and its work area, where a window goes.
+struct Screen {
+  WindowSize monitor, work;
+};
+
+// Besides a first start (qv4.ini sets no size), Shift held and "asksize"
+// in qv4.ini, this environment variable asks for the size window: where
+// Shift cannot reach the launcher (Steam's launch options "QV4_ASK_SIZE=1
+// %command%", Lutris, Heroic), and in every way of starting it.
 constexpr wchar_t kAskSizeVariable[] = L"QV4_ASK_SIZE";
 // Whether the variable's value asks: any but none, "" and "0".
 bool AsksForTheSize(const wchar_t* value);
 
-struct SizeOption {
+// A whole multiple of the game's 640 x 480 keeps every pixel square: the
+// multiple, or 0 for a size that is none.
+int SharpFactor(WindowSize size);
+// The largest 4:3 size within `monitor` (0 x 0 for none), and the largest
+// whole multiple of the game's size within it (0 x 0 for a monitor smaller
+// than the game).
+WindowSize LargestFourByThree(WindowSize monitor);
+WindowSize LargestSharp(WindowSize monitor);
+
+// A size and whether the game covers the monitor with it.
+struct SizeMode {
   WindowSize size;
-  bool largest = false;  // the largest of the steps that fits the screen
-  bool set_now = false;  // the size set now, which is none of the steps
+  bool fullscreen = false;
+  bool operator==(const SizeMode& o) const { return size == o.size && fullscreen == o.fullscreen; }
+};
+
+struct SizeOption {
+  SizeMode mode;
+  bool largest = false;  // the largest window of the steps that fits the screen
+  bool set_now = false;  // what is set now, which is none of the others
   std::string Label() const;
 };
 
 struct SizeOptions {
-  std::vector<SizeOption> options;  // by width, then height
-  int selected = 0;                 // the size set now
+  // Full screen first (the largest 4:3, then the sharp one where it
+  // differs), then the windows by width, then height.
+  std::vector<SizeOption> options;
+  int selected = 0;  // what is set now
 };
 
-// `work` is the work area of the monitor, in the game's pixels (the game
-// is not DPI-aware: its pixels are the monitor's at 96 dpi).
-SizeOptions OfferSizes(WindowSize work, WindowSize current);
+SizeOptions OfferSizes(Screen screen, SizeMode current);
 
-// The keys to write for `chosen`: none when qv4.ini already gives it.
+// What the player starts the game with.
+struct SizeChoice {
+  SizeMode mode;
+  bool lockmouse = false, asksize = false;
+};
+// Whether the mouse is kept in the game in `mode` by what qv4.ini holds:
+// the key where it is set, else on in full screen only.
+bool LockMouseIn(const window_settings::Settings& now, bool fullscreen);
+
+// The keys to write for `chosen`: only those whose meaning changes.
 struct SizeWrite {
-  bool width = false, height = false;
+  bool width = false, height = false, fullscreen = false, lockmouse = false, asksize = false;
+  bool Any() const { return width || height || fullscreen || lockmouse || asksize; }
 };
-SizeWrite WhatToWrite(const window_settings::Size& now, WindowSize chosen);
+SizeWrite WhatToWrite(const window_settings::Settings& now, const SizeChoice& chosen);

@@ -25,7 +25,7 @@ UINT DpiOf(HMONITOR monitor) {
 
 }  // namespace
 
-WindowSize WorkAreaForTheGame() {
+Screen ScreenForTheGame() {
   POINT at = {};
   GetCursorPos(&at);
   HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
@@ -33,6 +33,8 @@ WindowSize WorkAreaForTheGame() {
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
   const int dpi = static_cast<int>(DpiOf(monitor));
-  const RECT& work = info.rcWork;
-  return {MulDiv(work.right - work.left, 96, dpi), MulDiv(work.bottom - work.top, 96, dpi)};
+  auto in_game_pixels = [dpi](const RECT& r) {
+    return WindowSize{MulDiv(r.right - r.left, 96, dpi), MulDiv(r.bottom - r.top, 96, dpi)};
+  };
+  return {in_game_pixels(info.rcMonitor), in_game_pixels(info.rcWork)};
 }

@@ -36,6 +36,12 @@ class TListViewPeer : public virtual TControlPeer {
   virtual void HideHorzScrollBar() = 0;
 };
 
+class TCheckBoxPeer : public virtual TControlPeer {
+ public:
+  virtual bool Checked() const = 0;
+  virtual void SetChecked(bool checked) = 0;
+};
+
 class TFormPeer : public virtual TControlPeer {
  public:
   virtual int ClientWidth() const = 0;
@@ -66,6 +72,7 @@ class TBackend {
   virtual std::unique_ptr<TControlPeer> MakeListView(TListView* list) = 0;
   virtual std::unique_ptr<TControlPeer> MakeButton(TButton* button) = 0;
   virtual std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) = 0;
+  virtual std::unique_ptr<TControlPeer> MakeCheckBox(TCheckBox* box) = 0;
   virtual void Run(TForm* mainForm) = 0;
   virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
   // Whether the key is down as of the key messages taken in so far.

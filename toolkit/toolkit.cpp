@@ -49,8 +49,28 @@ void TControl::AttachPeer(std::unique_ptr<TControlPeer> peer) { peer_ = std::mov
 std::unique_ptr<TControlPeer> TButton::MakePeer(TBackend& b) { return b.MakeButton(this); }
 std::unique_ptr<TControlPeer> TLabel::MakePeer(TBackend& b) { return b.MakeLabel(this); }
 std::unique_ptr<TControlPeer> TListView::MakePeer(TBackend& b) { return b.MakeListView(this); }
+std::unique_ptr<TControlPeer> TCheckBox::MakePeer(TBackend& b) { return b.MakeCheckBox(this); }
 
 void TButton::Click() {
+  if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------- TCheckBox
+
+TCheckBoxPeer* TCheckBox::BoxPeer() const { return dynamic_cast<TCheckBoxPeer*>(peer_.get()); }
+
+bool TCheckBox::Checked() const {
+  if (auto* p = BoxPeer()) return p->Checked();
+  return checked_;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  checked_ = checked;
+  if (auto* p = BoxPeer()) p->SetChecked(checked);
+}
+
+void TCheckBox::Click() {
+  checked_ = Checked();
   if (OnClick) OnClick(this);
 }
 
@@ -150,6 +170,10 @@ bool TListView::CanChange(TListItem* item, TItemChange change) {
   bool allow = true;
   if (OnChanging) OnChanging(this, item, change, allow);
   return allow;
+}
+
+void TListView::Changed(TListItem* item, TItemChange change) {
+  if (OnChange) OnChange(this, item, change);
 }
 
 // ---------------------------------------------------------------- TForm

@@ -108,6 +108,7 @@ class TListView;
 class TBackend;
 class TControlPeer;
 class TListViewPeer;
+class TCheckBoxPeer;
 class TFormPeer;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -161,6 +162,23 @@ class TLabel : public TControl {
   std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
 };
 
+// A box the user checks and clears with a click or Space.
+class TCheckBox : public TControl {
+ public:
+  using TControl::TControl;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& backend) override;
+  bool Checked() const;
+  // The program's own change: no OnClick.
+  void SetChecked(bool checked);
+  // After the user changed the state.
+  TNotifyEvent OnClick;
+  void Click();
+
+ private:
+  TCheckBoxPeer* BoxPeer() const;
+  bool checked_ = false;
+};
+
 class TListItem {
  public:
   TListView* Owner() const { return owner_; }
@@ -199,6 +217,7 @@ struct TListColumn {
 
 using TLVChangingEvent =
     std::function<void(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange)>;
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
 using TLVDrawItemEvent = std::function<void(TListView* Sender, TListItem* Item, const TRect& Rect,
                                             TOwnerDrawState State)>;
 
@@ -232,6 +251,8 @@ class TListView : public TControl {
 
   // ----- events
   TLVChangingEvent OnChanging;
+  // After a row's state changed, whoever changed it.
+  TLVChangeEvent OnChange;
   TLVDrawItemEvent OnDrawItem;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
@@ -240,6 +261,8 @@ class TListView : public TControl {
   // Asks OnChanging; true when the change may go ahead. Backends call it
   // before every change of a row's state, whoever causes it.
   bool CanChange(TListItem* item, TItemChange change);
+  // Runs OnChange; backends call it after every change of a row's state.
+  void Changed(TListItem* item, TItemChange change);
 
   TListViewPeer* ListPeer() const;
 

@@ -95,7 +95,7 @@ void ShareTheFileIn(const std::wstring& folder) {
   const std::string settings = SettingsFileIn(text_encoding::WideToUtf8(folder));
   WindowSize chosen{};
   {
-    HeadlessSizeForm window(SizeFormInputs{{1920, 1080},
+    HeadlessSizeForm window(SizeFormInputs{{{1920, 1080}, {1920, 1080}},
                                            window_settings::Read(settings.c_str()),
                                            settings,
                                            file_io::ShownPath(settings)});
@@ -103,7 +103,7 @@ void ShareTheFileIn(const std::wstring& folder) {
     window.backend.PressKey(kVkReturn);
     ASSERT_TRUE(window.form->Started());
     EXPECT_TRUE(window.backend.errorBoxes.empty());
-    chosen = window.form->Chosen();
+    chosen = window.form->Chosen().mode.size;
   }
 
   // The editor: its program's folder, its keys read, one changed, saved.

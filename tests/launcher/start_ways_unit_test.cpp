@@ -97,16 +97,17 @@ TEST(StartWays, TheDllsAProgramImportsAreReadFromItsFile) {
 TEST(StartWays, AClickThatTakesTheSelectionLeavesStartWithTheSizeLastSelected) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
-  HeadlessSizeForm shown({{1920, 1080}, window_settings::Read(ini.c_str()), ini, "qv4.ini"});
+  HeadlessSizeForm shown(
+      {{{1920, 1080}, {1920, 1080}}, window_settings::Read(ini.c_str()), ini, "qv4.ini"});
   TSizeForm* form = shown.form;
   HeadlessBackend& backend = shown.backend;
-  backend.ClickRow(form->SizeList, 4);  // 1440 x 1080
+  backend.ClickRow(form->SizeList, 6);  // a 1440 x 1080 window
   // A click on the empty part of the list: the row loses its selection.
-  form->SizeList->Item(4)->SetSelected(false);
-  ASSERT_FALSE(form->SizeList->Item(4)->Selected());
+  form->SizeList->Item(6)->SetSelected(false);
+  ASSERT_FALSE(form->SizeList->Item(6)->Selected());
   backend.PressKey(0x0D);  // Enter
   EXPECT_TRUE(form->Started());
-  EXPECT_EQ(form->Chosen(), (WindowSize{1440, 1080}));
+  EXPECT_EQ(form->Chosen().mode, (SizeMode{{1440, 1080}, false}));
 }
 
 }  // namespace

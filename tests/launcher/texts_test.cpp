@@ -55,8 +55,8 @@ TEST_F(TextsTest, QvIniWinsThenTheLanguageFileAndPlaceholdersGoWhereTheTranslato
         "GameMissing=Gibt es nicht: {path} ({path}) {unknown}\r\nButtonStart=\r\n");
   Texts().Use(dir.Path() + "/");
   EXPECT_EQ(Say(Txt::Title), L"QV4-Starter");
-  const SizeOption largest{{1280, 960}, true, false};
-  EXPECT_EQ(largest.Label(), "960 hoch, 1280 breit  (largest that fits)");
+  const SizeOption largest{{{1440, 1080}}, true, false};
+  EXPECT_EQ(largest.Label(), "1080 hoch, 1440 breit  (largest that fits)");
   EXPECT_EQ(GameMissingOutcome(L"C:\\{path}\\qv4.exe").message,
             L"Gibt es nicht: C:\\{path}\\qv4.exe (C:\\{path}\\qv4.exe) {unknown}");
   EXPECT_EQ(SayNarrow(Txt::ButtonStart), "");
@@ -77,7 +77,7 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
 
   const std::string ini = dir.File("qv4.ini");
   {
-    HeadlessSizeForm shown({{1280, 1024},
+    HeadlessSizeForm shown({{{1280, 1024}, {1280, 1024}},
                             window_settings::Read(ini.c_str()),
                             dir.File("no folder") + "/qv4.ini",
                             "C:\\QV4\\qv4.ini",
@@ -88,9 +88,14 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
     EXPECT_EQ(backend.appTitle, "~QV4 Launcher");
     EXPECT_EQ(form->SizeLabel->Caption(), "~Size of the game's window:");
     EXPECT_EQ(form->SizeList->ColumnCaption(0), "~Width x height");
-    EXPECT_EQ(form->SizeList->Item(0)->Caption(), "~640 x 480");
-    EXPECT_EQ(form->SizeList->Item(2)->Caption(), "~~1000 x 768  (set now)");
-    EXPECT_EQ(form->SizeList->Item(4)->Caption(), "~~1280 x 960  (largest that fits)");
+    EXPECT_EQ(form->SizeList->Item(0)->Caption(), "~Full screen, sharp: ~1280 x 960, 2x");
+    EXPECT_EQ(form->SizeList->Item(1)->Caption(), "~~640 x 480  (sharp, 1x)");
+    EXPECT_EQ(form->SizeList->Item(2)->Caption(), "~800 x 600");
+    EXPECT_EQ(form->SizeList->Item(3)->Caption(), "~~1000 x 768  (set now)");
+    EXPECT_EQ(form->SizeList->Item(5)->Caption(),
+              "~~~1280 x 960  (sharp, 2x)  (largest that fits)");
+    EXPECT_EQ(form->LockMouseBox->Caption(), "~Keep the mouse in the game");
+    EXPECT_EQ(form->AskSizeBox->Caption(), "~Ask on every start");
     EXPECT_EQ(form->StartButton->Caption(), "~Start");
     EXPECT_EQ(form->CancelButton->Caption(), "~Cancel");
     EXPECT_EQ(form->KeysButton->Caption(), "~Keys...");

@@ -74,6 +74,7 @@ class WalkingBackend : public TBackend {
   std::unique_ptr<TControlPeer> MakeListView(TListView* list) override { return Make(list); }
   std::unique_ptr<TControlPeer> MakeButton(TButton* button) override { return Make(button); }
   std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override { return Make(label); }
+  std::unique_ptr<TControlPeer> MakeCheckBox(TCheckBox* box) override { return Make(box); }
   void Run(TForm*) override {}
   void ShowErrorBox(const std::string&, const std::string&) override {}
   bool KeyHeld(int) const override { return false; }

@@ -52,12 +52,15 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
     if (select) {
       // One selected row at most: the others are deselected first.
       for (int i = 0; i < static_cast<int>(selected.size()); ++i)
-        if (i != index && selected[i] && list_->CanChange(list_->Item(i), ctState))
+        if (i != index && selected[i] && list_->CanChange(list_->Item(i), ctState)) {
           selected[i] = false;
+          Application->Dispatch([&] { list_->Changed(list_->Item(i), ctState); });
+        }
     }
     if (selected.at(static_cast<size_t>(index)) == select) return;
     if (!list_->CanChange(list_->Item(index), ctState)) return;
     selected[index] = select;
+    Application->Dispatch([&] { list_->Changed(list_->Item(index), ctState); });
   }
 
   // Height of the area under the header where rows show.
@@ -148,6 +151,17 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   std::pair<int, int> client_{-1, -1};
 };
 
+class HeadlessCheckBox : public HeadlessControl, public TCheckBoxPeer {
+ public:
+  HeadlessCheckBox(HeadlessBackend* backend, TCheckBox* box)
+      : HeadlessControl(backend, box), checked_(box->Checked()) {}
+  bool Checked() const override { return checked_; }
+  void SetChecked(bool checked) override { checked_ = checked; }
+
+ private:
+  bool checked_;
+};
+
 class HeadlessForm : public HeadlessControl, public TFormPeer {
  public:
   HeadlessForm(HeadlessBackend* backend, TForm* form, int clientWidth, int clientHeight)
@@ -204,6 +218,9 @@ std::unique_ptr<TControlPeer> HeadlessBackend::MakeButton(TButton* button) {
 std::unique_ptr<TControlPeer> HeadlessBackend::MakeLabel(TLabel* label) {
   return std::make_unique<HeadlessControl>(this, label);
 }
+std::unique_ptr<TControlPeer> HeadlessBackend::MakeCheckBox(TCheckBox* box) {
+  return std::make_unique<HeadlessCheckBox>(this, box);
+}
 
 void HeadlessBackend::Run(TForm*) {
   shown = true;
@@ -251,6 +268,8 @@ void HeadlessBackend::PressKey(int vk, TShiftState shift) {
     if (key != 0) dynamic_cast<HeadlessListView*>(list->ListPeer())->DefaultKey(key);
   } else if (auto* button = dynamic_cast<TButton*>(focused_)) {
     if (vk == kVkReturn || vk == kVkSpace) Application->Dispatch([&] { button->Click(); });
+  } else if (auto* box = dynamic_cast<TCheckBox*>(focused_)) {
+    if (vk == kVkSpace) Toggle(box);
   }
   held_ = before;
 }
@@ -265,6 +284,17 @@ void HeadlessBackend::ClickButton(TButton* button) {
   if (!button->Owner()->Enabled()) return;
   MoveFocus(button);
   Application->Dispatch([&] { button->Click(); });
+}
+
+void HeadlessBackend::ClickCheckBox(TCheckBox* box) {
+  if (!box->Owner()->Enabled()) return;
+  MoveFocus(box);
+  Toggle(box);
+}
+
+void HeadlessBackend::Toggle(TCheckBox* box) {
+  box->SetChecked(!box->Checked());
+  Application->Dispatch([&] { box->Click(); });
 }
 
 void HeadlessBackend::ResizeClient(TForm* form, int clientWidth, int clientHeight) {

@@ -28,6 +28,7 @@ class HeadlessBackend : public TBackend {
   std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
   std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
   std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
+  std::unique_ptr<TControlPeer> MakeCheckBox(TCheckBox* box) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override { return held_.count(virtualKey) > 0; }
@@ -44,6 +45,8 @@ class HeadlessBackend : public TBackend {
   void PressKey(int virtualKey, TShiftState shift = 0);
   void ClickRow(TListView* list, int index);
   void ClickButton(TButton* button);
+  // A click that checks or clears the box.
+  void ClickCheckBox(TCheckBox* box);
   void ResizeClient(TForm* form, int clientWidth, int clientHeight);
   // The user drags the divider between column headers.
   void DragColumn(TListView* list, int column, int width);
@@ -68,6 +71,7 @@ class HeadlessBackend : public TBackend {
   friend class HeadlessForm;
   void MoveFocus(TControl* to);
   void Navigate(bool backwards);
+  void Toggle(TCheckBox* box);
 
   TForm* form_ = nullptr;
   TControl* focused_ = nullptr;

@@ -109,6 +109,9 @@ std::unique_ptr<TControlPeer> Win32Backend::MakeButton(TButton* button) {
 std::unique_ptr<TControlPeer> Win32Backend::MakeLabel(TLabel* label) {
   return MakeWin32Label(this, label);
 }
+std::unique_ptr<TControlPeer> Win32Backend::MakeCheckBox(TCheckBox* box) {
+  return MakeWin32CheckBox(this, box);
+}
 
 void Win32Backend::Show(TForm* form) {
   running_ = form;

@@ -1,5 +1,5 @@
 // The window layer on Win32 and the common controls: a top-level window
-// with a SysListView32, push buttons and a static label, and the hidden
+// with a SysListView32, push buttons, check boxes and a static label, and the hidden
 // application window that carries the application title. The peers of the
 // controls are in win32_peers.h and a file per kind.
 #pragma once
@@ -37,6 +37,7 @@ class Win32Backend : public TBackend {
   std::unique_ptr<TControlPeer> MakeListView(TListView* list) override;
   std::unique_ptr<TControlPeer> MakeButton(TButton* button) override;
   std::unique_ptr<TControlPeer> MakeLabel(TLabel* label) override;
+  std::unique_ptr<TControlPeer> MakeCheckBox(TCheckBox* box) override;
   void Run(TForm* mainForm) override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   bool KeyHeld(int virtualKey) const override;

@@ -152,6 +152,13 @@ class Win32ListView : public Win32Control, public TListViewPeer {
         *result = allow ? FALSE : TRUE;
         return true;
       }
+      case LVN_ITEMCHANGED: {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+        if ((nm->uChanged & LVIF_STATE) && nm->iItem >= 0 && nm->iItem < list_->Count())
+          Application->Dispatch([&] { list_->Changed(list_->Item(nm->iItem), ctState); });
+        *result = 0;
+        return true;
+      }
       case LVN_GETDISPINFOA: {
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(hdr);
         if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {

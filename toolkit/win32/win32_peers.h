@@ -2,7 +2,7 @@
 // every peer (a subclassed window whose keys and focus reach the peer), a
 // few platform helpers, and how the backend makes each kind of peer. Each
 // kind lives in a file of its own beside the backend (win32_button.cpp,
-// win32_label.cpp, win32_list_view.cpp, win32_form.cpp).
+// win32_label.cpp, win32_check_box.cpp, win32_list_view.cpp, win32_form.cpp).
 #pragma once
 
 #include <windows.h>
@@ -181,6 +181,7 @@ class Win32Control : public virtual TControlPeer {
 
 std::unique_ptr<TControlPeer> MakeWin32Button(Win32Backend* backend, TButton* button);
 std::unique_ptr<TControlPeer> MakeWin32Label(Win32Backend* backend, TLabel* label);
+std::unique_ptr<TControlPeer> MakeWin32CheckBox(Win32Backend* backend, TCheckBox* box);
 std::unique_ptr<TControlPeer> MakeWin32ListView(Win32Backend* backend, TListView* list);
 // Makes the form's window, owned by `owner` and of the class
 // params.WinClassName (registered here), then the windows of its controls.

@@ -298,7 +298,8 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   EXPECT_TRUE(GameProcesses().empty());
   EXPECT_EQ(FileBytes(folder / "qv4.ini"), before);
 
-  // On a 1280 x 1024 screen: 640 x 480 up to 1280 x 960, 1024 x 768 chosen.
+  // On a 1280 x 1024 screen: full screen at 1280 x 960, then the windows
+  // 640 x 480 up to 1280 x 960, 1024 x 768 chosen.
   int rows = 0, selected = -1;
   bool list_focused = false;
   run = Go(launcher, L"", folder, 5, [&](HWND window) {
@@ -318,8 +319,8 @@ TEST_F(Launch, TheFirstStartAsksForTheSizeThenStartsWithItAndTheNextGoesStraight
   });
   EXPECT_TRUE(list_focused);
   EXPECT_TRUE(run.size_window_shown);
-  EXPECT_EQ(rows, 4);
-  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(selected, 3);
   EXPECT_EQ(FileBytes(folder / "qv4.ini"),
             before + "\r\n[settings]\r\nwidth=1280\r\nheight=960\r\n");
   if (GameStartsPatched()) {

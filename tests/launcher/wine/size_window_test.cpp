@@ -1,10 +1,13 @@
 // The size window on the real Win32 backend, in this process: its label
-// shows its whole text, the colon at its end included, at each DPI the
-// window takes (that of the system at its start, then each monitor's).
+// shows its whole text, the colon at its end included, and each check box
+// its whole text beside the box, at each DPI the window takes (that of the
+// system at its start, then each monitor's), the controls one below the
+// other.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,14 +48,24 @@ int UnclippedInkEnd(HFONT font, const std::string& text) {
   return end;
 }
 
-TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
+// The control's rectangle in its parent's client area.
+RECT InParent(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST(SizeWindow, TheLabelAndTheBoxesShowTheirWholeTextsAtEveryDpi) {
   TempDir dir;
   const std::string ini = dir.File("qv4.ini");
   Win32Backend backend(kLauncherAppWindowClassName);
   TApplication app;
   TSizeForm* form = nullptr;
   app.Initialize();
-  app.CreateForm(form, SizeFormInputs{{1280, 1024}, window_settings::Read(ini.c_str()), ini, ini});
+  app.CreateForm(
+      form,
+      SizeFormInputs{{{1280, 1024}, {1280, 1024}}, window_settings::Read(ini.c_str()), ini, ini});
   backend.Show(form);
   PumpEvents();
   HWND window = WindowHandle(form), label = WindowHandle(form->SizeLabel);
@@ -76,6 +89,29 @@ TEST(SizeWindow, TheLabelShowsItsWholeTextAtEveryDpi) {
     ReleaseDC(label, dc);
     EXPECT_GE(client.right, whole);
     EXPECT_EQ(shown, whole) << "the label drew less than its text";
+
+    // A check box draws its box, then its text, clipped to its window: the
+    // text's ink ends short of the window's edge, past the text's own width.
+    for (TCheckBox* box : {form->LockMouseBox, form->AskSizeBox}) {
+      SCOPED_TRACE(box->Caption());
+      HWND h = WindowHandle(box);
+      InvalidateRect(h, nullptr, TRUE);
+      PumpEvents();
+      RECT area;
+      GetClientRect(h, &area);
+      const int text = UnclippedInkEnd(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)),
+                                       box->Caption());
+      HDC box_dc = GetDC(h);
+      const int ink = InkEnd(box_dc, area.right, area.bottom, GetPixel(box_dc, area.right - 1, 0));
+      ReleaseDC(h, box_dc);
+      EXPECT_GT(ink, text) << "no box before the text";
+      EXPECT_LT(ink, area.right - MulDiv(4, dpi, 96)) << "the text reaches the box's edge: cut";
+    }
+    // One below the other: list, boxes, buttons.
+    const HWND order[] = {WindowHandle(form->SizeList), WindowHandle(form->LockMouseBox),
+                          WindowHandle(form->AskSizeBox), WindowHandle(form->StartButton)};
+    for (size_t i = 1; i < std::size(order); ++i)
+      EXPECT_LE(InParent(order[i - 1]).bottom, InParent(order[i]).top) << i;
   }
 }
 

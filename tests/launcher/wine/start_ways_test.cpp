@@ -2,10 +2,10 @@
 // (the game's program renamed, the launcher under its name) with arguments
 // holding spaces and quotes, and by path as Steam on Windows runs
 // `"<folder>\QV4Launcher.exe" %command%`; QV4_ASK_SIZE asking for the size
-// window in each of those ways. Then what the size window's list keeps when
-// a click takes its selection, a game whose own DLL is missing (also when
-// another of its DLLs lies on PATH), and every text from a translated
-// qv4lang.ini.
+// window in each of those ways, and "Ask on every start" without it. Then
+// what the size window's list keeps when a click takes its selection, a
+// game whose own DLL is missing (also when another of its DLLs lies on
+// PATH), and every text from a translated qv4lang.ini.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -191,6 +191,60 @@ TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
   }
 }
 
+// Clicks the window's check box of this text, as the player does: the box
+// changes and tells its window.
+void ClickBox(HWND window, const wchar_t* text) {
+  HWND box = FindWindowExW(window, nullptr, L"Button", text);
+  ASSERT_NE(box, nullptr) << "no box " << std::string(text, text + lstrlenW(text));
+  SendMessageW(box, BM_CLICK, 0, 0);
+}
+
+// "Ask on every start" checked: the next start shows the size window with
+// no variable and no Shift, in the game's place as Steam on Linux starts
+// it; cleared, the start after goes straight to the game again.
+TEST_F(StartWays, AskOnEveryStartKeepsShowingTheSizeWindowUntilItIsCleared) {
+  const fs::path folder = GameFolder("[settings]\r\nwidth=800\r\nheight=600\r\n");
+  const std::wstring line = L"\"" + InTheGamesPlace(folder).wstring() + L"\" " + kArguments;
+  const std::string set = "[Controls]\r\nKey65=66\r\n[settings]\r\nwidth=800\r\nheight=600\r\n";
+  // Through qemu the launcher cannot patch a game, and its try to load the
+  // library into one ends only at its time limit: with the game's program
+  // gone once the window has shown, Windows refuses the start at once.
+  const fs::path game = folder / "QV4-original.exe", away = folder / "QV4-original.away";
+  auto check_ask_and_start = [&](HWND w) {
+    if (!GameStartsPatched()) fs::rename(game, away);
+    ClickBox(w, L"Ask on every start");
+    PostMessageW(FindWindowExW(w, nullptr, L"Button", L"Start"), BM_CLICK, 0, 0);
+  };
+  struct Step {
+    const char* name;
+    std::map<std::wstring, std::wstring> environment;
+    bool window;
+    std::string file;
+  };
+  const Step steps[] = {
+      {"asked by the variable, the box checked",
+       {{L"QV4_ASK_SIZE", L"1"}},
+       true,
+       set + "asksize=1\r\n"},
+      {"asked by the file, the box cleared", {}, true, set + "asksize=0\r\n"},
+      {"not asked", {}, false, set + "asksize=0\r\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    fs::remove(record_);
+    const LauncherRun run = Start(line, folder, 9, check_ask_and_start, step.environment);
+    if (fs::exists(away)) fs::rename(away, game);
+    EXPECT_EQ(run.size_window_shown, step.window);
+    EXPECT_EQ(FileBytes(folder / "qv4.ini"), step.file);
+    if (!GameStartsPatched()) continue;
+    EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
+    EXPECT_EQ(run.exit_code, 9u);
+    ASSERT_TRUE(fs::exists(record_));
+    EXPECT_EQ(SizeAtSites(), L"800x600");
+    ExpectArguments(Record());
+  }
+}
+
 // Clicks the list below its last row: a list takes its selection away then.
 void ClickEmptyPartOfList(HWND list) {
   RECT client;
@@ -217,7 +271,7 @@ TEST_F(StartWays, AFirstStartInTheGamesPlaceAsksForTheSizeAndStartAfterAClickOnT
         Sleep(300);
         ClickEmptyPartOfList(list);
         selected_after_click = Selected(list);
-        HWND start = FindWindowExW(w, nullptr, L"Button", nullptr);
+        HWND start = FindWindowExW(w, nullptr, L"Button", L"Start");
         ASSERT_EQ(WindowText(start), L"Start");
         PostMessageW(start, BM_CLICK, 0, 0);
       });

@@ -184,7 +184,7 @@ class SteamOnLinux(unittest.TestCase):
         self.assertIsNotNone(window, "no size window")
         time.sleep(0.5)
         press(window, "Down")  # 800 x 600 to 1024 x 768
-        click(window, (260, 300), (43, 280))  # Keys..., left of Start and Cancel
+        click(window, (260, 340), (43, 320))  # Keys..., left of Start and Cancel
         editor = wait_for_window("QV4 Controls")
         self.assertIsNotNone(editor, "Keys... opened no editor")
         time.sleep(1)
@@ -203,7 +203,7 @@ class SteamOnLinux(unittest.TestCase):
             self.assertLess(time.time(), deadline, "OK did not end the editor")
             time.sleep(0.2)
         time.sleep(1)
-        click(window, (260, 300), (140, 280))  # Start
+        click(window, (260, 340), (140, 320))  # Start
         self.assertEqual(run.wait(timeout=120), 0)
         self.expect_patched(1024, 768)
         with open(os.path.join(self.game, "qv4.ini"), "rb") as f:
