@@ -18,13 +18,17 @@
 # qv4_qemu_release removes that entry again (call it from the caller's EXIT
 # trap); both go through $QV4_QEMU32 (default scripts/qemu32), which the
 # tests point at a stand-in.
+# qv4_on_screen COMMAND... runs COMMAND on a virtual screen of its own
+# (Xvfb, $QV4_SCREEN), the one way every script and test makes one.
 # Run: `scripts/lane.sh [-v]` prints the 32-bit lane; `scripts/lane.sh run
 # COMMAND...` runs COMMAND in the environment of $QV4_LANE (win64 when unset)
-# and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts.
+# and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts;
+# `scripts/lane.sh screen COMMAND...` runs COMMAND by qv4_on_screen.
 
 qv4_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QV4_WINE_DIR=/usr/lib/wine
-QV4_SCREEN=1280x1024x24
+# The virtual screen: 1280 x 1024 unless the caller names another.
+QV4_SCREEN=${QV4_SCREEN:-1280x1024x24}
 
 qv4_lane32() {
   local why
@@ -69,6 +73,10 @@ qv4_lane_env() {
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 }
 
+qv4_on_screen() {
+  xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$@"
+}
+
 qv4_qemu_registered_here=no
 qv4_qemu_hold() {
   [ "${QV4_LANE:-}" = qemu ] || return 0
@@ -91,7 +99,10 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       shift
       qv4_lane_env "${QV4_LANE:-win64}" "${QV4_BUILD_TREE:-}" || exit
       exec "$@" ;;
+    screen)
+      shift
+      qv4_on_screen "$@" ;;
     -v | "") qv4_lane32 "$@" ;;
-    *) echo "usage: scripts/lane.sh [-v] | scripts/lane.sh run COMMAND..." >&2; exit 2 ;;
+    *) echo "usage: scripts/lane.sh [-v] | scripts/lane.sh run|screen COMMAND..." >&2; exit 2 ;;
   esac
 fi

@@ -15,7 +15,7 @@ zip=$(realpath "${1:-$root/dist/qv4-kit-$version.zip}")
 . "$root/scripts/lane.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$0" "$@"
+  exec qv4_on_screen "$0" "$@"
 fi
 
 failures=0

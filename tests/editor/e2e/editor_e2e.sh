@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 wine_run="$here/../../../scripts/wine-run"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$0" "$@"
+  exec "$here/../../../scripts/lane.sh" screen "$0" "$@"
 fi
 
 # QV4_E2E_PATIENCE=N waits N times as long for windows to open and close

@@ -22,6 +22,9 @@ WINESERVER = os.environ["QV4_WINESERVER"]
 SCREENS = ["1280x1024", "1920x1080"]
 
 
+LANE_SH = os.path.join(ROOT, "scripts", "lane.sh")
+
+
 def environment(**extra):
     env = dict(os.environ, WINEPREFIX=PREFIX, **extra)
     env.pop("DISPLAY", None)
@@ -40,7 +43,7 @@ def boot():
                               env=environment())
         return done.returncode == 0
     if not os.path.exists(os.path.join(PREFIX, "system.reg")):
-        subprocess.run(["xvfb-run", "-a", WINE, "wineboot", "-i"], env=environment(),
+        subprocess.run([LANE_SH, "screen", WINE, "wineboot", "-i"], env=environment(),
                        capture_output=True)
     end_session()
     return os.path.exists(os.path.join(PREFIX, "system.reg"))
@@ -56,8 +59,8 @@ def main():
         print(f"size_screens_test: screen {screen}", flush=True)
         try:
             run = subprocess.run(
-                ["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24", WINE, TEST],
-                env=environment(QV4_TEST_SCREEN=screen), timeout=600)
+                [LANE_SH, "screen", WINE, TEST],
+                env=environment(QV4_TEST_SCREEN=screen, QV4_SCREEN=f"{screen}x24"), timeout=600)
             if run.returncode != 0:
                 failed.append(f"{screen} (exit {run.returncode})")
         except subprocess.TimeoutExpired:

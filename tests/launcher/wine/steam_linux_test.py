@@ -36,7 +36,6 @@ LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX, EDITOR = map(os.path.abspath, sys.a
 WIN32 = os.environ.get("QV4_LANE") == "native"
 WINE = os.environ["QV4_WINE_LOADER"]
 WINESERVER = os.environ["QV4_WINESERVER"]
-SCREEN = os.environ["QV4_SCREEN"]
 
 
 def windows_path(path):
@@ -238,6 +237,7 @@ class SteamOnLinux(unittest.TestCase):
 
 if __name__ == "__main__":
     if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable,
-                               *sys.argv])
+        lane = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                            "scripts", "lane.sh")
+        os.execv(lane, [lane, "screen", sys.executable, *sys.argv])
     unittest.main(argv=[sys.argv[0]], verbosity=2)
