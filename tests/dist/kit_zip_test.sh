@@ -13,6 +13,7 @@ built="$root/build/win32"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$built/CMakeCache.txt" 2>/dev/null)
 zip=$(realpath "${1:-$root/dist/qv4-kit-$version.zip}")
 . "$root/scripts/lane.sh"
+. "$root/tests/support/editor_window.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec qv4_on_screen "$0" "$@"
@@ -113,15 +114,11 @@ pid=$!
 if editor=$(window '^QV4 Controls$' 60); then
   pass "the editor opens"
   sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$editor")"
-  # The frame lies around the 281 x 421 client area (tests/editor/e2e).
-  border=$(((WIDTH - 281) / 2))
-  cx=$((X + border))
-  cy=$((Y + HEIGHT - border - 421))
-  xdotool mousemove $((cx + 140)) $((cy + 4)) click 1
+  editor_client_origin "$editor"
+  xdotool mousemove $((cx + EDITOR_FOCUS_X)) $((cy + EDITOR_FOCUS_Y)) click 1
   sleep 0.3
   for k in c d; do xdotool key "$k"; sleep 0.15; done
-  xdotool mousemove $((cx + 169)) $((cy + 400)) click 1
+  xdotool mousemove $((cx + EDITOR_OK_X)) $((cy + EDITOR_BUTTONS_Y)) click 1
   if ended "$pid" 30; then
     grep -q '^Key67=68' "$kit/qv4.ini" 2>/dev/null && pass "OK writes qv4.ini beside the editor" ||
       fail "qv4.ini after OK: $(cat -A "$kit/qv4.ini" 2>&1)"

@@ -8,6 +8,7 @@ exe=$(realpath "$1")
 shot=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 wine_run="$here/../../../scripts/wine-run"
+. "$here/../../support/editor_window.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec "$here/../../../scripts/lane.sh" screen "$0" "$@"
@@ -41,21 +42,16 @@ start() {
   done
   [ -n "$wid" ] || { fail "the window did not open"; return 1; }
   sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
-  # The frame lies around the 281 x 421 client area.
-  border=$(( (WIDTH - 281) / 2 ))
-  cx=$(( X + border ))
-  cy=$(( Y + HEIGHT - border - 421 ))
+  editor_client_origin "$wid"
   # Give the window the X focus; the list has the keyboard focus in it.
-  xdotool mousemove $((cx + 140)) $((cy + 4)) click 1
+  xdotool mousemove $((cx + EDITOR_FOCUS_X)) $((cy + EDITOR_FOCUS_Y)) click 1
   sleep 0.3
 }
 
-# Client coordinates of the buttons' centres.
 click_at() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; sleep 0.5; }
-click_ok() { click_at 169 400; }
-click_cancel() { click_at 240 400; }
-click_clear() { click_at 40 400; }
+click_ok() { click_at "$EDITOR_OK_X" "$EDITOR_BUTTONS_Y"; }
+click_cancel() { click_at "$EDITOR_CANCEL_X" "$EDITOR_BUTTONS_Y"; }
+click_clear() { click_at "$EDITOR_CLEAR_X" "$EDITOR_BUTTONS_Y"; }
 # What a window manager's close box sends (there is no window manager here).
 click_close_box() { python3 "$here/close_window.py" "$wid"; sleep 0.5; }
 keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }

@@ -56,6 +56,18 @@ def wait_for_window(title, seconds=60):
     return None
 
 
+def editor_window():
+    """The editor's geometry as the tests click it (tests/support/editor_window.sh)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
+                        "editor_window.sh")
+    with open(path, encoding="utf-8") as f:
+        return {k: int(v) for k, v in (line.strip().split("=", 1) for line in f
+                                        if line.startswith("EDITOR_"))}
+
+
+EDITOR_WINDOW = editor_window()
+
+
 def client_origin(window, client_width, client_height):
     """The screen position of a window's client area, inside the frame that
     Wine draws itself where there is no window manager."""
@@ -189,12 +201,14 @@ class SteamOnLinux(unittest.TestCase):
         time.sleep(1)
         # The list takes the keys. Xvfb has no window manager to give the
         # clicked window the focus, so it is given as one would.
-        click(editor, (281, 421), (140, 4))
+        w = EDITOR_WINDOW
+        client = (w["EDITOR_CLIENT_WIDTH"], w["EDITOR_CLIENT_HEIGHT"])
+        click(editor, client, (w["EDITOR_FOCUS_X"], w["EDITOR_FOCUS_Y"]))
         press(editor, "c")
         time.sleep(0.3)
         press(editor, "d")
         time.sleep(0.3)
-        click(editor, (281, 421), (169, 400))  # OK
+        click(editor, client, (w["EDITOR_OK_X"], w["EDITOR_BUTTONS_Y"]))
         # The size window takes clicks again once the editor's process has
         # ended, which comes a little after its window has gone.
         deadline = time.time() + 60
