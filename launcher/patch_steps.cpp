@@ -76,29 +76,41 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
   return ok;
 }
 
-std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height) {
+std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height,
+                        SitesSeen* seen) {
+  SitesSeen ignored;
+  if (!seen) seen = &ignored;
   std::wstring wrong;
   int number = 0;
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
     ++number;
     uint32_t value = 0;
-    if (!ReadSite(process, site.address, &value)) return Say(Txt::RowsUnreadable);
+    if (!ReadSite(process, site.address, &value)) {
+      seen->detail = L"site " + std::to_wstring(number) + L" (" + Hex(site.address) +
+                     L") cannot be read";
+      return Say(Txt::RowsUnreadable);
+    }
+    seen->values.push_back(value);
     if (!wrong.empty()) continue;
     switch (site.value) {
       case game_build::PatchValue::Width:
       case game_build::PatchValue::Height: {
         const int32_t want = site.value == game_build::PatchValue::Width ? width : height;
-        if (static_cast<int32_t>(value) != want)
+        if (static_cast<int32_t>(value) != want) {
           wrong = Say(Txt::RowsSize, {{"found", std::to_wstring(static_cast<int32_t>(value))},
                                       {"wanted", std::to_wstring(want)}});
+          seen->detail = L"site " + std::to_wstring(number) + L" (" + Hex(site.address) +
+                         L") holds " + std::to_wstring(static_cast<int32_t>(value));
+        }
         break;
       }
       case game_build::PatchValue::ScaledScreenToClient:
       case game_build::PatchValue::ScaledWindowProc:
-        if (!InModule(process, value, module))
-          wrong = Say(Txt::RowsMouse, {{"row", std::to_wstring(number)},
-                                       {"address", Hex(site.address)},
-                                       {"found", Hex(value)}});
+        if (!InModule(process, value, module)) {
+          wrong = Say(Txt::RowsMouse);
+          seen->detail = L"site " + std::to_wstring(number) + L" (" + Hex(site.address) +
+                         L") holds " + Hex(value) + L", the library lies at " + Hex(module);
+        }
         break;
     }
   }
