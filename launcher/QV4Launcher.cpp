@@ -92,8 +92,8 @@ void SystemVersions(StartFacts* facts) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   char time[32];
-  std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-            now.wMinute, now.wSecond);
+  std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
   facts->time = time;
   facts->kit_version = QV4_PRODUCT_NAME " " QV4_VERSION_TEXT;
 }
@@ -103,8 +103,7 @@ void SystemVersions(StartFacts* facts) {
 bool RecordTheStart(StartFacts* facts, const std::wstring& log,
                     const std::optional<Outcome>& refused, bool cancelled) {
   SystemVersions(facts);
-  return start_log::Append(text_encoding::WideToUtf8(log),
-                           StartRecord(*facts, refused, cancelled));
+  return start_log::Append(text_encoding::WideToUtf8(log), StartRecord(*facts, refused, cancelled));
 }
 
 }  // namespace
@@ -114,9 +113,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   GameToStart start;
   StartFacts seen;
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start, &seen);
-  const std::wstring log = paths::Joined(
-      seen.folder.empty() ? paths::FolderOf(win32::ProgramPath()) : seen.folder,
-      text_encoding::Utf8ToWide(kit_files::kStartLog));
+  const std::wstring log =
+      paths::Joined(seen.folder.empty() ? paths::FolderOf(win32::ProgramPath()) : seen.folder,
+                    text_encoding::Utf8ToWide(kit_files::kStartLog));
   LaunchResult result;
   if (!refused) {
     const window_settings::Size now = window_settings::Read(start.settings.c_str());
@@ -130,8 +129,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const bool logged = RecordTheStart(&seen, log, refused, false);
   if (!refused) return static_cast<int>(result.exit_code);
   // The game is gone by now: the box never waits beside a suspended game.
-  const std::wstring message =
-      refused->message + L"\r\n\r\n" + Say(logged ? Txt::LogNamed : Txt::LogUnwritten, {{"log", log}});
+  const std::wstring message = refused->message + L"\r\n\r\n" +
+                               Say(logged ? Txt::LogNamed : Txt::LogUnwritten, {{"log", log}});
   ToStandardError(message);
   MessageBoxW(nullptr, message.c_str(), Say(Txt::Title).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

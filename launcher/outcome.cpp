@@ -95,8 +95,7 @@ std::string CheckDetail(const FileFacts& facts) {
       return "image base " + Narrow(Hex(facts.image_base)) + ", the build's " +
              Narrow(Hex(game_build::kImageBase));
     case FileCheck::SitesOutside:
-      return "image base " + Narrow(Hex(facts.image_base)) +
-             ", its image does not hold the sites";
+      return "image base " + Narrow(Hex(facts.image_base)) + ", its image does not hold the sites";
     case FileCheck::OtherWindowProc:
       return "window procedure " + Narrow(Hex(facts.window_proc_site)) + ", the build's " +
              Narrow(Hex(game_build::kHostWindowProc));

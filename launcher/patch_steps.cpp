@@ -86,8 +86,8 @@ std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t 
     ++number;
     uint32_t value = 0;
     if (!ReadSite(process, site.address, &value)) {
-      seen->detail = L"site " + std::to_wstring(number) + L" (" + Hex(site.address) +
-                     L") cannot be read";
+      seen->detail =
+          L"site " + std::to_wstring(number) + L" (" + Hex(site.address) + L") cannot be read";
       return Say(Txt::RowsUnreadable);
     }
     seen->values.push_back(value);

@@ -53,8 +53,7 @@ std::string Record::Text() const { return text_ + std::string(kLineEnd); }
 
 std::string Appended(std::string_view old, std::string_view record, size_t bound) {
   // A file that does not end its last line (cut by hand) gets one ended.
-  const std::string_view joint =
-      old.empty() || old.back() == '\n' ? std::string_view() : kLineEnd;
+  const std::string_view joint = old.empty() || old.back() == '\n' ? std::string_view() : kLineEnd;
   size_t from = 0;
   while (from < old.size() && old.size() - from + joint.size() + record.size() > bound)
     from = NextHead(old, from);

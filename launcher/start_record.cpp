@@ -16,7 +16,8 @@ std::string Switch(const window_settings::Key& key) {
 std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& refused,
                         bool cancelled) {
   start_log::Record record(facts.time + " " + facts.kit_version);
-  record.Add("system", "Windows " + facts.windows + (facts.wine.empty() ? "" : ", Wine " + facts.wine));
+  record.Add("system",
+             "Windows " + facts.windows + (facts.wine.empty() ? "" : ", Wine " + facts.wine));
   record.Add("launcher", facts.launcher);
   record.Add("started", facts.in_its_place ? "in the game's place" : "by its own name");
   record.Add("arguments", facts.arguments);
@@ -37,16 +38,16 @@ std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& r
     record.Add("sites", sites);
   }
   if (refused) {
-    record.Add("outcome", "refused, exit code " +
-                              std::to_string(static_cast<int>(refused->refusal)));
+    record.Add("outcome",
+               "refused, exit code " + std::to_string(static_cast<int>(refused->refusal)));
     record.Add("message", refused->message);
     if (!refused->detail.empty()) record.Add("detail", refused->detail);
   } else if (cancelled) {
     record.Add("outcome", "the size window was closed without Start");
   } else if (facts.ran) {
     record.Add("outcome", "the game ran " + std::to_string(facts.milliseconds / 1000) + "." +
-                              std::to_string(facts.milliseconds % 1000 / 100) +
-                              " s, exit code " + std::to_string(facts.exit_code) + " (" +
+                              std::to_string(facts.milliseconds % 1000 / 100) + " s, exit code " +
+                              std::to_string(facts.exit_code) + " (" +
                               Hex(static_cast<uint32_t>(facts.exit_code)) + ")");
   }
   return record.Text();

@@ -58,8 +58,8 @@ TEST(StartLog, ARecordIsKeyedLinesAndAnEmptyLineItsValuesNeverBreakALine) {
   // A value is cut short, never inside a character.
   start_log::Record long_one("head");
   long_one.Add("a", std::string(start_log::kLongestValue - 1, 'x') + "\xc3\xa4 tail");
-  EXPECT_EQ(long_one.Text(), "== head\r\na: " + std::string(start_log::kLongestValue - 1, 'x') +
-                                 "\r\n\r\n");
+  EXPECT_EQ(long_one.Text(),
+            "== head\r\na: " + std::string(start_log::kLongestValue - 1, 'x') + "\r\n\r\n");
 }
 
 TEST(StartLog, OverItsBoundTheOldestRecordsGoWholeAndTheNewestIsLast) {
@@ -86,8 +86,10 @@ TEST(StartLog, OverItsBoundTheOldestRecordsGoWholeAndTheNewestIsLast) {
     ASSERT_EQ(records.size(), c.kept + 1) << c.what;
     EXPECT_EQ(records.back(), next) << c.what;
     const std::vector<std::string> old = RecordsOf(c.old);
-    for (size_t i = 0; i < c.kept; ++i)
-      EXPECT_EQ(records[i], old[old.size() - c.kept + i]) << c.what << ", record " << i;
+    std::string whole;
+    for (size_t i = 0; i < c.kept; ++i) whole += old[old.size() - c.kept + i];
+    // Nothing but whole records: no piece of a dropped one stays in front.
+    EXPECT_EQ(log, whole + next) << c.what;
     if (c.kept || c.bound >= next.size()) {
       EXPECT_LE(log.size(), c.bound) << c.what;
     }
@@ -100,8 +102,10 @@ TEST(StartLog, ManyStartsStayWithinTheBoundWithEveryRecordWhole) {
     log = start_log::Appended(log, RecordNumber(n, 20 + n % 300));
     ASSERT_LE(log.size(), start_log::kBound);
   }
-  const std::vector<std::string> records = RecordsOf(log);
+  std::string before;
+  const std::vector<std::string> records = RecordsOf(log, &before);
   ASSERT_GT(records.size(), 100u);
+  EXPECT_EQ(before, "") << "a piece of a dropped record";
   for (size_t i = 0; i < records.size(); ++i)
     EXPECT_EQ(records[i], RecordNumber(3000 - static_cast<int>(records.size() - i),
                                        20 + (3000 - (records.size() - i)) % 300));

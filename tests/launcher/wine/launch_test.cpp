@@ -456,7 +456,8 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   const fs::path launcher = Kit(kit);
   const fs::path games = root_ / L"Spiele" / L"QV4 \u00dcber (x86)";
   Copy(kGame, games / "qv4game.exe");
-  Write(games / "qv4.ini", PlayerSettings("[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\n"));
+  Write(games / "qv4.ini",
+        PlayerSettings("[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\n"));
   const fs::path log = games / "QV4Launcher.log";
   const std::string earlier = EarlierRecords(256 * 1024 - 100);
   Write(log, earlier);
@@ -481,14 +482,14 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   const std::string record = after.substr(newest);
   for (const std::string& part :
        {std::string("== "), std::string("system: Windows "), std::string("launcher: "),
-        std::string("started: by its own name\r\n"),
-        "arguments: " + ToUtf8(line) + "\r\n", "game: " + ToUtf8((games / "qv4game.exe").wstring()),
+        std::string("started: by its own name\r\n"), "arguments: " + ToUtf8(line) + "\r\n",
+        "game: " + ToUtf8((games / "qv4game.exe").wstring()),
         std::string("game check: the build\r\n"),
         "library: " + ToUtf8((kit / "qv4_patch.dll").wstring()),
         std::string("library check: fits\r\n"), std::string("size: 1280 x 960\r\n"),
         std::string("mode: fullscreen 1, centre unset"),
-        std::string("sites: 0x3C0 0x500 0x500 0x3C0 0x"),
-        std::string("outcome: the game ran "), std::string(" s, exit code 7 (0x7)\r\n\r\n")})
+        std::string("sites: 0x3C0 0x500 0x500 0x3C0 0x"), std::string("outcome: the game ran "),
+        std::string(" s, exit code 7 (0x7)\r\n\r\n")})
     EXPECT_NE(record.find(part), std::string::npos) << part << " in " << record;
   EXPECT_NE(record.find(", Wine "), std::string::npos) << record;
 
@@ -803,12 +804,13 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos)
         << "standard error: " << ToUtf8(run.standard_error) << "\nbox: " << ToUtf8(run.box_text);
     // Every box names the log, which holds the start's record by then.
-    EXPECT_NE(Lower(run.box_text).find(Lower(L"What the launcher saw is in its log: " +
-                                             log.wstring())),
-              std::wstring::npos)
+    EXPECT_NE(
+        Lower(run.box_text).find(Lower(L"What the launcher saw is in its log: " + log.wstring())),
+        std::wstring::npos)
         << ToUtf8(run.box_text);
     EXPECT_TRUE(run.log_at_box.rfind(earlier, 0) == 0) << run.log_at_box;
-    const std::string record = run.log_at_box.substr(std::min(earlier.size(), run.log_at_box.size()));
+    const std::string record =
+        run.log_at_box.substr(std::min(earlier.size(), run.log_at_box.size()));
     EXPECT_EQ(record.rfind("== ", 0), 0u) << record;
     EXPECT_NE(record.find("outcome: refused, exit code " + std::to_string(c.code) + "\r\n"),
               std::string::npos)
