@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "start_record.h"
 #include "test_files.h"
 
 namespace {
@@ -124,6 +125,62 @@ TEST(StartLog, TextNotOfTheLauncherGoesFirstAndAnOpenLastLineIsEnded) {
   // A log cut in a line (by hand) gets its line ended before the record.
   log = start_log::Appended("== cut record\r\nkey: va", next);
   EXPECT_EQ(log, "== cut record\r\nkey: va\r\n" + next);
+}
+
+TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
+  StartFacts facts;
+  facts.time = "2026-12-17 21:40:05";
+  facts.kit_version = "QV4 kit 1.1.0.0";
+  facts.windows = "10.0.19045";
+  facts.wine = "8.0";
+  facts.launcher = L"C:\\Spiele\\QV4\\QV4Launcher.exe";
+  facts.arguments = L"-w \"two words\"";
+  facts.game = L"C:\\Spiele\\QV4\\qv4.exe";
+  facts.game_check = "the build";
+  window_settings::Settings settings;
+  settings.width = {true, 1280};
+  settings.height = {true, 960};
+  settings.fullscreen = {true, 1};
+  facts.settings = settings;
+  facts.sites = {960, 1280, 1280, 960, 0x10001000, 0x10002000};
+  struct Case {
+    const char* what;
+    bool ran, cancelled;
+    std::optional<Outcome> refused;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"ran",
+       true,
+       false,
+       std::nullopt,
+       {"== 2026-12-17 21:40:05 QV4 kit 1.1.0.0\r\n", "system: Windows 10.0.19045, Wine 8.0\r\n",
+        "started: by its own name\r\n", "arguments: -w \"two words\"\r\n",
+        "game: C:\\Spiele\\QV4\\qv4.exe\r\n", "game check: the build\r\n", "size: 1280 x 960\r\n",
+        "mode: fullscreen 1, centre unset, lockmouse unset, asksize unset\r\n",
+        "sites: 0x3C0 0x500 0x500 0x3C0 0x10001000 0x10002000\r\n",
+        "outcome: the game ran 12.3 s, exit code 3221225477 (0xC0000005)\r\n\r\n"}},
+      {"cancelled",
+       false,
+       true,
+       std::nullopt,
+       {"outcome: the size window was closed without Start\r\n\r\n"}},
+      {"refused",
+       false,
+       false,
+       Outcome(Refusal::PatchNotTaken, L"the patch did not take", L"site 6 (0x45733E) holds 0x1"),
+       {"outcome: refused, exit code 108\r\n", "message: the patch did not take\r\n",
+        "detail: site 6 (0x45733E) holds 0x1\r\n\r\n"}},
+  };
+  for (const Case& c : cases) {
+    facts.ran = c.ran;
+    facts.exit_code = 0xC0000005;
+    facts.milliseconds = 12345;
+    const std::string record = StartRecord(facts, c.refused, c.cancelled);
+    for (const std::string& part : c.says)
+      EXPECT_NE(record.find(part), std::string::npos) << c.what << ": " << part << " in " << record;
+    EXPECT_EQ(record.find("\r\n\r\n"), record.size() - 4) << c.what;
+  }
 }
 
 TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
