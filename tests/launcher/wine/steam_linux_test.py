@@ -269,7 +269,7 @@ class SteamOnLinux(unittest.TestCase):
             # qv4.exe written anew.
             os.remove(os.path.join(self.game, "qv4.exe"))
             shutil.copy(STAND_IN, os.path.join(self.game, "qv4.exe"))
-        with open(os.path.join(self.game, "QV4Launcher.log"), encoding="utf-8") as f:
+        with open(os.path.join(self.game, "QV4Launcher.log"), encoding="utf-8", newline="") as f:
             log = f.read()
         self.assertEqual(log.count("\r\n== "), 1, log)
         self.assertEqual(log.count("started: by its own name\r\n"), 2, log)
