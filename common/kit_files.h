@@ -9,6 +9,8 @@ namespace kit_files {
 constexpr char kSettings[] = "qv4.ini";
 // Beside it: the template of the programs' texts to translate.
 constexpr char kLanguage[] = "qv4lang.ini";
+// Beside it: the launcher's log, one record for each start.
+constexpr char kStartLog[] = "QV4Launcher.log";
 // The window-size patch, which the launcher loads from beside itself.
 constexpr char kLibrary[] = "qv4_patch.dll";
 // The programs as the kit ships them. The launcher is under its own name

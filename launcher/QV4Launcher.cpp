@@ -2,17 +2,23 @@
 // loaded and ends with the game's exit code, or says why it did not start
 // it. Before the first start (qv4.ini sets no size), on every start while
 // qv4.ini asks so ("asksize"), with Shift held, or when QV4_ASK_SIZE asks,
-// it asks for the size of the game's window.
+// it asks for the size of the game's window. Each start leaves a record in
+// the log beside qv4.ini.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "desktop_shift.h"
 #include "editor_start.h"
 #include "file_io.h"
+#include "kit_files.h"
+#include "kit_version.h"
 #include "launch.h"
 #include "launcher_texts.h"
+#include "paths.h"
 #include "size_form.h"
+#include "start_log.h"
 #include "text_encoding.h"
 #include "win32/win32_backend.h"
 #include "win32_helpers.h"
@@ -71,25 +77,64 @@ bool AskedByEnvironment() {
   return AsksForTheSize(win32::EnvironmentVariable(kAskSizeVariable).c_str());
 }
 
+// Windows' version as the system has it (GetVersionEx answers what the
+// manifest allows), and Wine's when under Wine.
+void SystemVersions(StartFacts* facts) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (auto get = win32::RoutineOf<GetVersion>(ntdll, "RtlGetVersion"); get && get(&version) == 0)
+    facts->windows = std::to_string(version.dwMajorVersion) + "." +
+                     std::to_string(version.dwMinorVersion) + "." +
+                     std::to_string(version.dwBuildNumber);
+  using WineVersion = const char*(CDECL*)();
+  if (auto wine = win32::RoutineOf<WineVersion>(ntdll, "wine_get_version")) facts->wine = wine();
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char time[32];
+  std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
+  facts->time = time;
+  facts->kit_version = QV4_PRODUCT_NAME " " QV4_VERSION_TEXT;
+}
+
+// Appends the start's record to the log; true when it was written. A log
+// that cannot be written never stops a start, and shows no box of its own.
+bool RecordTheStart(StartFacts* facts, const std::wstring& log,
+                    const std::optional<Outcome>& refused, bool cancelled) {
+  SystemVersions(facts);
+  return start_log::Append(text_encoding::WideToUtf8(log), StartRecord(*facts, refused, cancelled));
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Until PrepareLaunch names a folder, the English texts.
   GameToStart start;
-  std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start);
+  StartFacts seen;
+  std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start, &seen);
+  const std::wstring log =
+      paths::Joined(seen.folder.empty() ? paths::FolderOf(win32::ProgramPath()) : seen.folder,
+                    text_encoding::Utf8ToWide(kit_files::kStartLog));
   LaunchResult result;
   if (!refused) {
     const window_settings::Settings now = window_settings::Read(start.settings.c_str());
     if ((now.Unset() || now.AskSize() || AskedByEnvironment() || ShiftHeld()) &&
-        !ChooseSize(start, now))
+        !ChooseSize(start, now)) {
+      RecordTheStart(&seen, log, std::nullopt, true);
       return kCancelled;
-    result = StartPatched(start);
+    }
+    result = StartPatched(start, &seen);
     refused = result.refused;
   }
+  const bool logged = RecordTheStart(&seen, log, refused, false);
   if (!refused) return static_cast<int>(result.exit_code);
   // The game is gone by now: the box never waits beside a suspended game.
-  ToStandardError(refused->message);
-  MessageBoxW(nullptr, refused->message.c_str(), Say(Txt::Title).c_str(),
+  const std::wstring message = refused->message + L"\r\n\r\n" +
+                               Say(logged ? Txt::LogNamed : Txt::LogUnwritten, {{"log", log}});
+  ToStandardError(message);
+  MessageBoxW(nullptr, message.c_str(), Say(Txt::Title).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   return static_cast<int>(refused->refusal);
 }

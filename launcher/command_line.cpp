@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include "ascii_case.h"
+#include "kit_files.h"
+
 namespace {
 
 bool Blank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -53,7 +56,14 @@ GameCommand SplitCommandLine(std::wstring_view raw) {
   GameCommand command;
   size_t at = SkipBlanks(raw, SkipProgramName(raw));
   if (at == raw.size()) return command;
+  const size_t first = at;
   at = SkipBlanks(raw, ParseArgument(raw, at, &command.game));
+  // A front end that starts the launcher in the game's place by its own
+  // name gives it the game's arguments alone: they all go to the game.
+  if (!ascii_case::EndsWith(command.game, kit_files::kProgramExtension)) {
+    command.game.clear();
+    at = first;
+  }
   command.rest = std::wstring(raw.substr(at));
   return command;
 }

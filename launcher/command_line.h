@@ -1,6 +1,7 @@
 // The launcher's command line: the game's program first, then the game's
-// own arguments, passed on exactly as written. Or, when the launcher stands
-// in the game's place, the game's own arguments alone.
+// own arguments, passed on exactly as written. Or the game's own arguments
+// alone: when the launcher stands in the game's place, or when the first
+// argument names no program.
 #pragma once
 
 #include <string>
@@ -14,7 +15,10 @@ struct GameCommand {
 // `raw` is the whole command line as the process got it, its own program
 // name first. The game's name follows the usual rules of quotes and
 // backslashes; what comes after it is not parsed at all, so quoting the
-// game's arguments survives.
+// game's arguments survives. A first argument that names no program (its
+// name does not end in ".exe": "-w", "two words") names no game: then
+// every argument is the game's, as Heroic's and Lutris' executable setting
+// starts the launcher.
 GameCommand SplitCommandLine(std::wstring_view raw);
 
 // In the game's place: no game named, everything after the launcher's own

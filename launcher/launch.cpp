@@ -37,17 +37,23 @@ using win32::Handle;
 void UseTextsOf(const std::string& folder) { Texts().Use(folder); }
 
 // The library beside the launcher, read before any game process exists:
-// a refusal when it is missing or no DLL the game can load.
-std::optional<Outcome> CheckTheLibrary(const std::wstring& library) {
-  if (!win32::FileThere(library)) return LibraryMissingOutcome(library);
+// a refusal when it is missing or no DLL the game can load. *check: what
+// the check found, in the log's words.
+std::optional<Outcome> CheckTheLibrary(const std::wstring& library, std::string* check) {
+  if (!win32::FileThere(library)) {
+    *check = "missing";
+    return LibraryMissingOutcome(library);
+  }
   LibraryFacts facts;
   Handle file = win32::OpenToRead(library);
   if (!file.h) {
     facts.check = LibraryCheck::Unreadable;
     facts.error = GetLastError();
+    *check = LibraryCheckDetail(facts);
     return LibraryUnusableOutcome(library, facts, win32::SystemText(facts.error));
   }
   facts = CheckLibrary(win32::ReaderOf(file.h));
+  *check = LibraryCheckDetail(facts);
   if (facts.check != LibraryCheck::Fits) return LibraryUnusableOutcome(library, facts);
   return std::nullopt;
 }
@@ -74,7 +80,8 @@ struct Game {
 
 }  // namespace
 
-std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start) {
+std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start,
+                                     StartFacts* seen) {
   const std::wstring self = win32::ProgramPath();
   const std::wstring kit_folder = FolderOf(self);
   const std::string kit_folder_utf8 = text_encoding::WideToUtf8(kit_folder);
@@ -83,6 +90,9 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   const bool in_its_place = !UnderOwnName(NameOf(self));
   const GameCommand command =
       in_its_place ? StandInCommand(command_line) : SplitCommandLine(command_line);
+  seen->launcher = self;
+  seen->in_its_place = in_its_place;
+  seen->arguments = StandInCommand(command_line).rest;
 
   // The texts of a refusal come from the folder it concerns (the game's,
   // else the launcher's), named before a message is made; read only then.
@@ -91,6 +101,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
   Outcome outcome{};
   if (command.game.empty()) {
     UseTextsOf(kit_folder_utf8);
+    seen->folder = kit_folder;
     if (!FindGame(kit_folder, std::wstring(NameOf(self)), in_its_place, &game, &outcome))
       return outcome;
   } else {
@@ -98,29 +109,36 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
     game = win32::FullPath(command.game);
     folder = FolderOf(game);
     folder_utf8 = text_encoding::WideToUtf8(folder);
-    UseTextsOf(win32::FolderThere(folder) ? folder_utf8 : kit_folder_utf8);
+    const bool there = win32::FolderThere(folder);
+    UseTextsOf(there ? folder_utf8 : kit_folder_utf8);
+    seen->folder = there ? folder : kit_folder;
   }
+  seen->game = game;
 
   game_build::FileFacts facts;
   unsigned long error = 0;
   if (!CheckProgram(game, &facts, &error)) {
+    seen->game_check = "cannot be opened (error " + std::to_string(error) + ")";
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
     return missing ? GameMissingOutcome(game)
                    : GameUnreadableOutcome(game, win32::SystemText(error));
   }
+  seen->game_check = CheckDetail(facts);
   if (facts.check != game_build::FileCheck::Build) return NotTheGameOutcome(game, facts);
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
   const std::wstring library = Joined(kit_folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
-  if (std::optional<Outcome> refused = CheckTheLibrary(library)) return refused;
+  seen->library = library;
+  if (std::optional<Outcome> refused = CheckTheLibrary(library, &seen->library_check))
+    return refused;
 
   *start = {game, folder, command.rest, library, SettingsFileIn(folder_utf8)};
   return std::nullopt;
 }
 
-LaunchResult StartPatched(const GameToStart& start) {
+LaunchResult StartPatched(const GameToStart& start, StartFacts* seen) {
   auto refused = [](Outcome outcome) { return LaunchResult{std::move(outcome), 0}; };
 
   Game process;
@@ -146,15 +164,23 @@ LaunchResult StartPatched(const GameToStart& start) {
   if (!module) return refused(LibraryNotLoadedOutcome(start.library, start.game));
 
   // What the library read: the file in the game's current folder.
-  const window_settings::Size size = window_settings::Read(start.settings.c_str());
-  const std::wstring wrong = CheckSites(process.info.hProcess, module, size.Width(), size.Height());
-  if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong));
+  const window_settings::Settings size = window_settings::Read(start.settings.c_str());
+  seen->settings = size;
+  SitesSeen sites;
+  const std::wstring wrong =
+      CheckSites(process.info.hProcess, module, size.Width(), size.Height(), &sites);
+  seen->sites = sites.values;
+  if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong, sites.detail));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))
     return refused(Failed(Txt::StepResume));
   process.released = true;
+  const ULONGLONG began = GetTickCount64();
   WaitForSingleObject(process.info.hProcess, INFINITE);
+  seen->milliseconds = GetTickCount64() - began;
+  seen->ran = true;
   LaunchResult result;
   GetExitCodeProcess(process.info.hProcess, &result.exit_code);
+  seen->exit_code = result.exit_code;
   return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "outcome.h"
+#include "start_record.h"
 
 #include <optional>
 #include <string>
@@ -21,9 +22,11 @@ struct GameToStart {
 // checks its file and the library's; nothing is started yet, so a refusal
 // here leaves no game process ever made. The launcher's texts
 // come from the folder it concerns from now on: the game's, else the
-// launcher's. The current folder stays as it is.
-std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start);
+// launcher's. The current folder stays as it is. *seen gets what it found,
+// for the start log.
+std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToStart* start,
+                                     StartFacts* seen);
 
 // Starts the game suspended, loads the library, checks the sites, lets the
 // game run and waits for it. Every refusal leaves no game process behind.
-LaunchResult StartPatched(const GameToStart& start);
+LaunchResult StartPatched(const GameToStart& start, StartFacts* seen);

@@ -68,13 +68,11 @@ constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
     {Txt::CheckNotProgram, "CheckNotProgram", "not a Windows program"},
     {Txt::CheckOtherMachine, "CheckOtherMachine",
      "a program for another processor (machine {machine})"},
-    {Txt::CheckOtherImageBase, "CheckOtherImageBase",
-     "another program (its image lies at {found}, not {wanted})"},
+    {Txt::CheckOtherImageBase, "CheckOtherImageBase", "another program"},
     {Txt::CheckRowsOutside, "CheckRowsOutside",
      "another program (its image does not hold the places the patch changes)"},
     {Txt::CheckOtherBuild, "CheckOtherBuild",
-     "another build of the game (its window procedure is at {found}, not "
-     "{wanted})"},
+     "another build of the game (another version, or a copy changed by another patch)"},
     {Txt::LibraryMissing, "LibraryMissing",
      "The window-size patch {library} is missing. Put {library_file} beside "
      "{launcher_file}; the launcher loads no other copy."},
@@ -99,9 +97,7 @@ constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
     {Txt::RowsUnreadable, "RowsUnreadable", "the game's memory cannot be read"},
     {Txt::RowsSize, "RowsSize",
      "the window size in the game is {found} where {settings_file} asks for {wanted}"},
-    {Txt::RowsMouse, "RowsMouse",
-     "the game's mouse handling does not lead into {library_file}: row {row} "
-     "({address}) holds {found}"},
+    {Txt::RowsMouse, "RowsMouse", "the game's mouse handling does not lead into {library_file}"},
     {Txt::StartRefused, "StartRefused", "Windows did not start {game} (error {code}: {error})."},
     {Txt::AdviceElevation, "AdviceElevation",
      "The game asks for administrator rights, and the launcher does not ask for "
@@ -128,6 +124,8 @@ constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
      "into the game's folder (on Steam: verify the integrity of the game's files), "
      "then start the game again."},
     {Txt::UnknownError, "UnknownError", "unknown error"},
+    {Txt::LogNamed, "LogNamed", "What the launcher saw is in its log: {log}"},
+    {Txt::LogUnwritten, "LogUnwritten", "Its log {log} could not be written."},
 };
 
 // A text added to Txt without its row, or rows out of Txt's order, stops

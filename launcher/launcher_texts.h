@@ -79,6 +79,9 @@ enum class Txt : int {
   EndedLoading,
   DllMissing,
   UnknownError,
+  // The line under every box: where the start log is.
+  LogNamed,
+  LogUnwritten,
   Count
 };
 

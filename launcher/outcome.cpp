@@ -2,6 +2,7 @@
 
 #include "launcher_texts.h"
 #include "paths.h"
+#include "text_encoding.h"
 
 using game_build::FileCheck;
 using game_build::FileFacts;
@@ -65,15 +66,59 @@ std::wstring DescribeCheck(const FileFacts& facts) {
     case FileCheck::OtherMachine:
       return Say(Txt::CheckOtherMachine, {{"machine", Hex(facts.machine)}});
     case FileCheck::OtherImageBase:
-      return Say(Txt::CheckOtherImageBase,
-                 {{"found", Hex(facts.image_base)}, {"wanted", Hex(game_build::kImageBase)}});
+      return Say(Txt::CheckOtherImageBase);
     case FileCheck::SitesOutside:
       return Say(Txt::CheckRowsOutside);
     case FileCheck::OtherWindowProc:
-      return Say(Txt::CheckOtherBuild, {{"found", Hex(facts.window_proc_value)},
-                                        {"wanted", Hex(game_build::kHostWindowProc)}});
+      return Say(Txt::CheckOtherBuild);
   }
   return L"";
+}
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return text_encoding::WideToUtf8(text); }
+
+}  // namespace
+
+std::string CheckDetail(const FileFacts& facts) {
+  switch (facts.check) {
+    case FileCheck::Build:
+      return "the build";
+    case FileCheck::Unreadable:
+      return "cannot be read";
+    case FileCheck::NotProgram:
+      return "not a Windows program";
+    case FileCheck::OtherMachine:
+      return "machine " + Narrow(Hex(facts.machine));
+    case FileCheck::OtherImageBase:
+      return "image base " + Narrow(Hex(facts.image_base)) + ", the build's " +
+             Narrow(Hex(game_build::kImageBase));
+    case FileCheck::SitesOutside:
+      return "image base " + Narrow(Hex(facts.image_base)) + ", its image does not hold the sites";
+    case FileCheck::OtherWindowProc:
+      return "window procedure " + Narrow(Hex(facts.window_proc_value)) + ", the build's " +
+             Narrow(Hex(game_build::kHostWindowProc));
+  }
+  return "";
+}
+
+std::string LibraryCheckDetail(const LibraryFacts& facts) {
+  switch (facts.check) {
+    case LibraryCheck::Fits:
+      return "fits";
+    case LibraryCheck::NotProgramFile:
+      return "not a program file";
+    case LibraryCheck::Unreadable:
+      return "cannot be read (error " + std::to_string(facts.error) + ")";
+    case LibraryCheck::CutShort:
+      return "cut short";
+    case LibraryCheck::Program:
+      return "a program, not a DLL";
+    case LibraryCheck::OtherMachine:
+      return "machine " + Narrow(Hex(facts.machine));
+  }
+  return "";
 }
 
 Outcome GameMissingOutcome(const std::wstring& path) {
@@ -86,11 +131,13 @@ Outcome GameUnreadableOutcome(const std::wstring& path, const std::wstring& text
 }
 
 Outcome NotTheGameOutcome(const std::wstring& path, const FileFacts& facts) {
+  const std::wstring detail = text_encoding::Utf8ToWide(CheckDetail(facts));
   if (!game_build::IsProgram(facts.check) || facts.check == FileCheck::OtherMachine)
     return {Refusal::NotX86Program,
-            Say(Txt::NotX86Program, {{"path", path}, {"what", DescribeCheck(facts)}})};
+            Say(Txt::NotX86Program, {{"path", path}, {"what", DescribeCheck(facts)}}), detail};
   return {Refusal::NotTheBuild,
-          Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) + DirectStart()};
+          Say(Txt::NotTheBuild, {{"path", path}, {"what", DescribeCheck(facts)}}) + DirectStart(),
+          detail};
 }
 
 Outcome LibraryMissingOutcome(const std::wstring& library) {
@@ -130,9 +177,10 @@ Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring&
           Say(Txt::LibraryNotLoaded, {{"library", library}, {"game", game}}) + DirectStart()};
 }
 
-Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what) {
+Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what,
+                             const std::wstring& detail) {
   return {Refusal::PatchNotTaken,
-          Say(Txt::PatchNotTaken, {{"library", library}, {"what", what}}) + DirectStart()};
+          Say(Txt::PatchNotTaken, {{"library", library}, {"what", what}}) + DirectStart(), detail};
 }
 
 Outcome StartRefusedOutcome(const std::wstring& game, uint32_t error, const std::wstring& text) {

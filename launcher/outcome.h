@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The launcher's own exit codes, clear of the small ones games and scripts
 // use.
@@ -29,9 +30,17 @@ enum class Refusal : int {
 constexpr int kCancelled = 111;
 
 struct Outcome {
+  Outcome(Refusal refusal = Refusal::Failed, std::wstring message = {}, std::wstring detail = {})
+      : refusal(refusal), message(std::move(message)), detail(std::move(detail)) {}
   Refusal refusal;
-  std::wstring message;
+  std::wstring message;  // the box's, in the player's words
+  std::wstring detail;   // the start log's too: addresses, site numbers
 };
+
+// What a file's check found, in the start log's words (English, with the
+// addresses the box leaves out).
+std::string CheckDetail(const game_build::FileFacts& facts);
+std::string LibraryCheckDetail(const LibraryFacts& facts);
 
 // Why a file is not the game, in a few words ("not a program", ...).
 std::wstring DescribeCheck(const game_build::FileFacts& facts);
@@ -47,8 +56,9 @@ Outcome LibraryMissingOutcome(const std::wstring& library);
 Outcome LibraryUnusableOutcome(const std::wstring& library, const LibraryFacts& facts,
                                const std::wstring& error_text = L"");
 Outcome LibraryNotLoadedOutcome(const std::wstring& library, const std::wstring& game);
-// `what` says which sites disagree.
-Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what);
+// `what` says which sites disagree, `detail` the site and what it holds.
+Outcome PatchNotTakenOutcome(const std::wstring& library, const std::wstring& what,
+                             const std::wstring& detail = L"");
 // `error` is the Windows error code of the refused start, `text` its
 // description by the system as it comes, %1 for the program included (here
 // and below: empty when it has none).

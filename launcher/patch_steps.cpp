@@ -77,20 +77,42 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
   return ok;
 }
 
-std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height) {
+std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height,
+                        SitesSeen* seen) {
+  SitesSeen ignored;
+  if (!seen) seen = &ignored;
+  const auto named = [](size_t i) {
+    return L"site " + std::to_wstring(i + 1) + L" (" + Hex(game_build::kPatchTable[i].address) +
+           L")";
+  };
   uint32_t values[kSiteCount] = {};
-  for (size_t i = 0; i < kSiteCount; ++i)
-    if (!ReadSite(process, game_build::kPatchTable[i].address, &values[i]))
+  for (size_t i = 0; i < kSiteCount; ++i) {
+    if (!ReadSite(process, game_build::kPatchTable[i].address, &values[i])) {
+      seen->detail = named(i) + L" cannot be read";
       return Say(Txt::RowsUnreadable);
+    }
+    seen->values.push_back(values[i]);
+  }
   struct Library {
     HANDLE process;
     uint32_t module;
   } const library = {process, module};
-  return JudgeSites(
+  size_t wrong = kSiteCount;
+  std::wstring verdict = JudgeSites(
       values, width, height,
       [](const void* context, uint32_t address) {
         const auto* in = static_cast<const Library*>(context);
         return InModule(in->process, address, in->module);
       },
-      &library);
+      &library, &wrong);
+  if (wrong < kSiteCount) {
+    if (IsSizeSite(wrong))
+      seen->detail =
+          named(wrong) + L" holds " + std::to_wstring(static_cast<int32_t>(values[wrong]));
+    else
+      seen->detail =
+          named(wrong) + L" holds " + Hex(values[wrong]) + L", the library lies at " + Hex(module);
+  }
+  return verdict;
+}
 }

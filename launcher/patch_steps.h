@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "launcher_texts.h"
 #include "outcome.h"
@@ -28,7 +29,15 @@ bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wst
 // the load failed.
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome);
 
+// What the read-back saw, for the start log.
+struct SitesSeen {
+  std::vector<uint32_t> values;  // in the sites' order, as far as they could be read
+  std::wstring detail;           // the first site that differs, its address, what it holds
+};
+
 // Reads the six sites back: empty when the patch took (the size in sites 1
 // to 4, sites 5 and 6 leading into the library loaded at `module`), else
-// what differs first, naming the site when it is 5 or 6.
-std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height);
+// what differs first, in the player's words; `seen` (when given) gets the
+// values and which site differs.
+std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t height,
+                        SitesSeen* seen = nullptr);

@@ -56,6 +56,12 @@ crlf=$(grep -c $'\r$' "$readme")
 first=$(head -n 1 "$readme" | tr -d '\r')
 [ "$first" = "QV4 kit $version" ] && pass "README.txt names the version" ||
   fail "README.txt begins with \"$first\", not \"QV4 kit $version\""
+# The Launch Options line that the Steam test runs, read from the same
+# readme, reaches the player whole in README.txt.
+line=$(grep -E "^ +bash -c .*%command%\r?$" "$root/docs/player-readme.txt" | head -n 1 | sed 's/^ *//')
+[ -n "$line" ] && tr -d '\r' < "$readme" | grep -qxF "                   $line" &&
+  pass "README.txt gives the Launch Options line the Steam test runs" ||
+  fail "README.txt lacks the Launch Options line \"$line\""
 # What a security program reads from the headers: the checksum of the bytes.
 python3 "$root/tests/support/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
   pass "each program's PE checksum fits its bytes" ||

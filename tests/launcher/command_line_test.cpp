@@ -25,10 +25,17 @@ TEST(CommandLine, TakesTheGameAndKeepsTheRestAsWritten) {
       // A quote that opens within the name.
       {L"L.exe \"C:\\My Games\"\\qv4.exe -x", L"C:\\My Games\\qv4.exe", L"-x"},
       // Backslashes are literal unless they come before a quote.
-      {L"L.exe \"C:\\Games\\\\\" -x", L"C:\\Games\\", L"-x"},
+      {L"L.exe \"C:\\Games\\\\\"qv4.exe -x", L"C:\\Games\\qv4.exe", L"-x"},
       {L"L.exe ..\\QV4\\qv4.exe", L"..\\QV4\\qv4.exe", L""},
       // The launcher's own name is taken as Windows takes it: no escapes.
       {L"\"C:\\odd\\\"L.exe game.exe", L"game.exe", L""},
+      {L"L.exe \"C:\\Games\\QV4\\QV4.EXE\" -x", L"C:\\Games\\QV4\\QV4.EXE", L"-x"},
+      // Heroic's and Lutris' executable setting: the game's arguments
+      // alone, every one of them the game's, as written.
+      {L"\"C:\\QV4\\QV4Launcher.exe\" -w \"two words\"", L"", L"-w \"two words\""},
+      {L"L.exe \"two words.exe x\" ; $(id) 'q'", L"", L"\"two words.exe x\" ; $(id) 'q'"},
+      {L"L.exe qv4.exe.cfg -x", L"", L"qv4.exe.cfg -x"},
+      {L"L.exe\t /nosound", L"", L"/nosound"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<const void*>(c.raw));

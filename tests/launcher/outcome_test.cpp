@@ -59,19 +59,29 @@ TEST(Outcome, NotTheGameSaysWhichCheckFailed) {
     FileCheck check;
     Refusal refusal;
     const wchar_t* says;
+    const wchar_t* logs;  // the detail: the addresses the box leaves out
   };
   const Case cases[] = {
-      {FileCheck::NotProgram, Refusal::NotX86Program, L"not a Windows program"},
-      {FileCheck::OtherMachine, Refusal::NotX86Program, L"machine 0x8664"},
-      {FileCheck::OtherImageBase, Refusal::NotTheBuild, L"0x140000000, not 0x400000"},
-      {FileCheck::SitesOutside, Refusal::NotTheBuild, L"does not hold the places"},
-      {FileCheck::OtherWindowProc, Refusal::NotTheBuild, L"at 0x454350, not 0x454340"},
+      {FileCheck::NotProgram, Refusal::NotX86Program, L"not a Windows program",
+       L"not a Windows program"},
+      {FileCheck::OtherMachine, Refusal::NotX86Program, L"machine 0x8664", L"machine 0x8664"},
+      {FileCheck::OtherImageBase, Refusal::NotTheBuild, L"it is another program.",
+       L"image base 0x140000000, the build's 0x400000"},
+      {FileCheck::SitesOutside, Refusal::NotTheBuild, L"does not hold the places",
+       L"image base 0x140000000, its image does not hold the sites"},
+      {FileCheck::OtherWindowProc, Refusal::NotTheBuild, L"another build of the game",
+       L"window procedure 0x454350, the build's 0x454340"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = NotTheGameOutcome(L"D:\\qv4.exe", Facts(c.check));
     EXPECT_EQ(outcome.refusal, c.refusal);
     EXPECT_TRUE(Has(outcome.message, L"D:\\qv4.exe")) << outcome.message.size();
     EXPECT_TRUE(Has(outcome.message, c.says)) << static_cast<int>(c.check);
+    EXPECT_EQ(outcome.detail, c.logs) << static_cast<int>(c.check);
+    // Addresses go to the log; the box speaks the player's words.
+    if (c.check != FileCheck::OtherMachine) {
+      EXPECT_FALSE(Has(outcome.message, L"0x")) << static_cast<int>(c.check);
+    }
     if (c.refusal == Refusal::NotTheBuild) {
       EXPECT_TRUE(Has(outcome.message, L"started directly, without the window-size patch"));
     }

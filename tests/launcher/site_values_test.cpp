@@ -37,7 +37,9 @@ void Patched(uint32_t (&values)[kSiteCount]) {
 TEST(SiteValues, AllSixRightIsThePatchTaken) {
   uint32_t values[kSiteCount];
   Patched(values);
-  EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr), L"");
+  size_t wrong = 0;
+  EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr, &wrong), L"");
+  EXPECT_EQ(wrong, kSiteCount);
 }
 
 TEST(SiteValues, EachSiteWrongAloneIsRefusedAndNamed) {
@@ -46,7 +48,7 @@ TEST(SiteValues, EachSiteWrongAloneIsRefusedAndNamed) {
     uint32_t value;
     std::wstring says;
   };
-  const std::wstring kMouse = L"the game's mouse handling does not lead into qv4_patch.dll: ";
+  const std::wstring kMouse = L"the game's mouse handling does not lead into qv4_patch.dll";
   const Case cases[] = {
       // The game's own size left in place, the other side's size, nothing.
       {0, 480, L"the window size in the game is 480 where qv4.ini asks for 960"},
@@ -58,11 +60,11 @@ TEST(SiteValues, EachSiteWrongAloneIsRefusedAndNamed) {
       {3, 480, L"the window size in the game is 480 where qv4.ini asks for 960"},
       {3, 0xFFFFFFFF, L"the window size in the game is -1 where qv4.ini asks for 960"},
       // The import entry still leading to the system, or just past the library.
-      {4, 0x454400, kMouse + L"row 5 (0x4B9224) holds 0x454400"},
-      {4, kLibraryEnd, kMouse + L"row 5 (0x4B9224) holds 0x10020000"},
+      {4, 0x454400, kMouse},
+      {4, kLibraryEnd, kMouse},
       // The game's own window procedure, or nothing.
-      {5, 0x454340, kMouse + L"row 6 (0x45733E) holds 0x454340"},
-      {5, 0, kMouse + L"row 6 (0x45733E) holds 0x0"},
+      {5, 0x454340, kMouse},
+      {5, 0, kMouse},
   };
   bool tried[kSiteCount] = {};
   for (const Case& c : cases) {
@@ -70,8 +72,10 @@ TEST(SiteValues, EachSiteWrongAloneIsRefusedAndNamed) {
     Patched(values);
     values[c.site] = c.value;
     tried[c.site] = true;
-    EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr), c.says)
+    size_t wrong = kSiteCount;
+    EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr, &wrong), c.says)
         << "site " << c.site + 1 << " holding " << c.value;
+    EXPECT_EQ(wrong, c.site) << "the site named, for site " << c.site + 1;
   }
   for (size_t i = 0; i < kSiteCount; ++i) EXPECT_TRUE(tried[i]) << "site " << i + 1;
 }
@@ -81,8 +85,10 @@ TEST(SiteValues, TheFirstWrongSiteIsTheOneNamed) {
   Patched(values);
   values[2] = 640;
   values[5] = 0x454340;
-  EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr),
+  size_t wrong = kSiteCount;
+  EXPECT_EQ(JudgeSites(values, kWidth, kHeight, Inside, nullptr, &wrong),
             L"the window size in the game is 640 where qv4.ini asks for 1280");
+  EXPECT_EQ(wrong, 2u);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "launcher_run.h"
 #include "pe_image.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,7 @@ std::vector<std::wstring> GameProcesses() {
 // A run, and the game processes there were while its box showed.
 struct LaunchRun : LauncherRun {
   std::vector<std::wstring> games_at_box;
+  std::string log_at_box;  // the start log, read while the box showed
 };
 
 std::map<std::string, std::wstring> ReadRecord(const fs::path& file) {
@@ -156,7 +158,10 @@ class Launch : public testing::Test {
     start.error_file = root_ / ("stderr " + std::to_string(++runs_) + ".txt");
     start.show = SW_SHOWMAXIMIZED;  // a shortcut's "Run: Maximized"
     start.on_size_window = on_size_window;
-    start.at_box = [&run] { run.games_at_box = GameProcesses(); };
+    start.at_box = [this, &run] {
+      run.games_at_box = GameProcesses();
+      if (!log_.empty()) run.log_at_box = FileBytes(log_);
+    };
     start.deadline = Deadline(kRunLimit);
     static_cast<LauncherRun&>(run) = RunLauncher(start);
     CloseHandle(handle);
@@ -164,6 +169,7 @@ class Launch : public testing::Test {
   }
 
   fs::path root_, record_;
+  fs::path log_;  // the start log to read while a box shows
   int runs_ = 0;
 };
 
@@ -427,6 +433,114 @@ LinuxRun StartFromLinux(const fs::path& root, const std::string& launcher, const
   return run;
 }
 
+// Records as earlier starts left them, `bytes` in all, each whole; the
+// first one's head says "oldest".
+std::string EarlierRecords(size_t bytes) {
+  std::string log;
+  for (int n = 0; log.size() < bytes; ++n) {
+    std::string record = "== " + std::string(n ? "earlier start " : "oldest start ") +
+                         std::to_string(n) + "\r\narguments: " + std::string(n % 500, 'a') +
+                         "\r\noutcome: the game ran 1.0 s, exit code 0 (0x0)\r\n\r\n";
+    if (log.size() + record.size() > bytes) break;
+    log += record;
+  }
+  return log;
+}
+
+// The start log after a start of the game, in a log already at its bound:
+// the oldest records went whole, the earlier ones stayed as they were, and
+// the newest says what the start found, from how it was started to how the
+// game ended. Then in a game's folder that takes no new file, and with the
+// log itself unwritable: the game starts all the same, and no box shows.
+TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
+  const fs::path kit = root_ / "Launcher Kit";
+  const fs::path launcher = Kit(kit);
+  const fs::path games = root_ / "Spiele" / "QV4 Gold (x86)";
+  Copy(kGame, games / "qv4game.exe");
+  Write(games / "qv4.ini",
+        PlayerSettings("[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\n"));
+  const fs::path log = games / "QV4Launcher.log";
+  const std::string earlier = EarlierRecords(256 * 1024 - 100);
+  Write(log, earlier);
+  const std::wstring arguments = L"-window \"two words\"";
+  const std::wstring line = L"\"" + (games / "qv4game.exe").wstring() + L"\" " + arguments;
+
+  LaunchRun run = Go(launcher, line, root_, 7);
+  EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
+  EXPECT_EQ(run.exit_code, 7u);
+  ASSERT_TRUE(fs::exists(record_));
+  ExpectPatched(ReadRecord(record_), 1280, 960, kit / "qv4_patch.dll");
+  const std::string after = FileBytes(log);
+  EXPECT_LE(after.size(), 256u * 1024);
+  EXPECT_EQ(after.find("oldest start"), std::string::npos) << "the oldest record went";
+  // What stayed of the earlier records is their end, whole, from a head on.
+  const size_t newest = after.rfind("\r\n\r\n== ") + 4;
+  ASSERT_NE(newest, std::string::npos + 4);
+  const std::string kept = after.substr(0, newest);
+  ASSERT_GE(earlier.size(), kept.size());
+  EXPECT_EQ(earlier.substr(earlier.size() - kept.size()), kept);
+  EXPECT_EQ(kept.rfind("== earlier start ", 0), 0u) << kept.substr(0, 80);
+  const std::string record = after.substr(newest);
+  for (const std::string& part :
+       {std::string("== "), std::string("system: Windows "), std::string("launcher: "),
+        std::string("started: by its own name\r\n"), "arguments: " + ToUtf8(line) + "\r\n",
+        "game: " + ToUtf8((games / "qv4game.exe").wstring()),
+        std::string("game check: the build\r\n"),
+        "library: " + ToUtf8((kit / "qv4_patch.dll").wstring()),
+        std::string("library check: fits\r\n"), std::string("size: 1280 x 960\r\n"),
+        std::string("mode: fullscreen 1, centre unset"),
+        std::string("sites: 0x3C0 0x500 0x500 0x3C0 0x"), std::string("outcome: the game ran "),
+        std::string(" s, exit code 7 (0x7)\r\n\r\n")})
+    EXPECT_NE(record.find(part), std::string::npos) << part << " in " << record;
+  EXPECT_NE(record.find(", Wine "), std::string::npos) << record;
+
+  // A folder that takes no new file: no log can be made in it, and the
+  // start goes on without a box.
+  fs::remove(log);
+  std::string why;
+  ASSERT_TRUE(MakeFolderReadOnly(ToUtf8(games.wstring()), &why)) << why;
+  fs::remove(record_);
+  run = Go(launcher, line, root_, 3);
+  MakeWritable(ToUtf8(games.wstring()));
+  EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
+  EXPECT_EQ(run.exit_code, 3u);
+  EXPECT_TRUE(fs::exists(record_)) << "the game ran";
+  EXPECT_FALSE(fs::exists(log));
+}
+
+// The launcher killed mid-start, its size window showing: the log holds
+// every earlier record whole, and nothing of the start that was killed.
+TEST_F(Launch, TheStartLogAfterAKillMidStartHoldsEveryEarlierRecordWhole) {
+  const fs::path folder = root_ / "QV4 kill";
+  const fs::path launcher = Kit(folder);
+  Copy(kGame, folder / "qv4game.exe");
+  Write(folder / "qv4.ini", PlayerSettings(""));
+  const std::string earlier = EarlierRecords(4000);
+  Write(folder / "QV4Launcher.log", earlier);
+  LaunchRun run = Go(launcher, L"", folder, 0, [](HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(process, nullptr);
+    TerminateProcess(process, 9);
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+  });
+  EXPECT_TRUE(run.size_window_shown);
+  EXPECT_EQ(run.exit_code, 9u);
+  EXPECT_EQ(FileBytes(folder / "QV4Launcher.log"), earlier);
+  // The next start, closed at its size window, adds its record whole.
+  run = Go(launcher, L"", folder, 0, [](HWND window) { PressIn(window, {VK_ESCAPE}); });
+  EXPECT_EQ(run.exit_code, 111u);
+  const std::string after = FileBytes(folder / "QV4Launcher.log");
+  ASSERT_EQ(after.rfind(earlier, 0), 0u);
+  const std::string record = after.substr(earlier.size());
+  EXPECT_EQ(record.rfind("== ", 0), 0u) << record;
+  EXPECT_NE(record.find("outcome: the size window was closed without Start\r\n\r\n"),
+            std::string::npos)
+      << record;
+}
+
 // The launcher's own path as long as the first buffer it is read into holds
 // (MAX_PATH and the closing zero), one longer (Windows cuts it to the
 // buffer less one, Wine to the buffer), six longer (either cut reaches the
@@ -493,6 +607,8 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     // Windows refused the start (none on Windows; Wine makes a process that
     // ends at once, failing to map the image).
     int made = 0;
+    // What the start log's record says beyond the box: the addresses.
+    std::vector<std::string> logs = {};
   };
 
   const Case cases[] = {
@@ -512,12 +628,16 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        [](const fs::path&, const fs::path& games) { Copy(kOtherBuild, games / "oldbuild.exe"); },
        L"oldbuild.exe",
        105,
-       {L"not the build", L"another build of the game", L"started directly"}},
+       {L"not the build", L"another build of the game", L"started directly"},
+       0,
+       {"game check: window procedure 0x"}},
       {"another program",
        [](const fs::path&, const fs::path& games) { Copy(kOtherProgram, games / "qv4game.exe"); },
        L"qv4game.exe",
        105,
-       {L"its image lies at"}},
+       {L"it is another program"},
+       0,
+       {"game check: image base 0x", ", the build's 0x"}},
       {"the library missing",
        [](const fs::path& kit, const fs::path& games) {
          Copy(kGame, games / "qv4game.exe");
@@ -598,10 +718,9 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
        },
        L"qv4game.exe",
        108,
-       {L"the patch did not take",
-        L"the game's mouse handling does not lead into qv4_patch.dll: row 6 (0x45733E) holds "
-        L"0x454340"},
-       1},
+       {L"the patch did not take", L"the game's mouse handling does not lead into qv4_patch.dll."},
+       1,
+       {"detail: site 6 (0x45733E) holds 0x454340, the library lies at 0x"}},
       // A DLL the game imports is missing: the game ends in Windows' loader,
       // before the sites could be checked, and that is what the box says.
       {"the game ends while Windows loads it",
@@ -654,6 +773,12 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     Write(games / "qv4.ini", PlayerSettings("[settings]\r\nwidth=800\r\nheight=600\r\n"));
     c.setup(kit, games);
     fs::remove(record_);
+    // The log beside qv4.ini: the game's folder, or the launcher's when no
+    // game is named. A record of an earlier start stays before this one's.
+    const fs::path log = (c.game.empty() ? kit : games) / "QV4Launcher.log";
+    log_ = log;
+    const std::string earlier = "== an earlier start\r\nkey: value\r\n\r\n";
+    Write(log, earlier);
     const std::wstring argument = c.game.empty() ? L"" : L"\"" + (games / c.game).wstring() + L"\"";
     const LaunchRun run = Go(launcher, argument, root_);
 
@@ -667,6 +792,24 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     // The same words on standard error, in one line.
     EXPECT_NE(run.standard_error.find(L"QV4 Launcher: " + run.box_text), std::wstring::npos)
         << "standard error: " << ToUtf8(run.standard_error) << "\nbox: " << ToUtf8(run.box_text);
+    // Every box names the log, which holds the start's record by then.
+    EXPECT_NE(
+        Lower(run.box_text).find(Lower(L"What the launcher saw is in its log: " + log.wstring())),
+        std::wstring::npos)
+        << ToUtf8(run.box_text);
+    EXPECT_TRUE(run.log_at_box.rfind(earlier, 0) == 0) << run.log_at_box;
+    const std::string record =
+        run.log_at_box.substr(std::min(earlier.size(), run.log_at_box.size()));
+    EXPECT_EQ(record.rfind("== ", 0), 0u) << record;
+    EXPECT_NE(record.find("outcome: refused, exit code " + std::to_string(c.code) + "\r\n"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(record.find("\r\n\r\n"), record.size() - 4) << "one record, whole: " << record;
+    for (const std::string& part : c.logs)
+      EXPECT_NE(record.find(part), std::string::npos) << part << " in " << record;
+    for (const std::wstring& part : c.says)
+      EXPECT_NE(FromUtf8(record).find(part), std::wstring::npos)
+          << "the box's words in the log: " << ToUtf8(part);
     EXPECT_TRUE(run.games_at_box.empty());
     EXPECT_TRUE(GameProcesses().empty());
     EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";
@@ -682,14 +825,21 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
 TEST_F(Launch, EachSiteLeftUnpatchedAloneIsRefused) {
   const struct {
     int site;
-    const wchar_t* says;
+    const wchar_t* says;  // in the box, the player's words
+    const char* detail;   // in the log, the site by number and address
   } cases[] = {
-      {1, L"the window size in the game is 480 where qv4.ini asks for 600"},
-      {2, L"the window size in the game is 640 where qv4.ini asks for 800"},
-      {3, L"the window size in the game is 640 where qv4.ini asks for 800"},
-      {4, L"the window size in the game is 480 where qv4.ini asks for 600"},
-      {5, L"does not lead into qv4_patch.dll: row 5 (0x4B9224) holds 0x"},
-      {6, L"does not lead into qv4_patch.dll: row 6 (0x45733E) holds 0x454340"},
+      {1, L"the window size in the game is 480 where qv4.ini asks for 600",
+       "detail: site 1 (0x45749A) holds 480"},
+      {2, L"the window size in the game is 640 where qv4.ini asks for 800",
+       "detail: site 2 (0x45749F) holds 640"},
+      {3, L"the window size in the game is 640 where qv4.ini asks for 800",
+       "detail: site 3 (0x457567) holds 640"},
+      {4, L"the window size in the game is 480 where qv4.ini asks for 600",
+       "detail: site 4 (0x45757D) holds 480"},
+      {5, L"the game's mouse handling does not lead into qv4_patch.dll",
+       "detail: site 5 (0x4B9224) holds 0x"},
+      {6, L"the game's mouse handling does not lead into qv4_patch.dll",
+       "detail: site 6 (0x45733E) holds 0x454340, the library lies at 0x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
@@ -705,6 +855,8 @@ TEST_F(Launch, EachSiteLeftUnpatchedAloneIsRefused) {
     EXPECT_NE(run.box_text.find(L"the patch did not take"), std::wstring::npos)
         << ToUtf8(run.box_text);
     EXPECT_NE(run.box_text.find(c.says), std::wstring::npos) << ToUtf8(run.box_text);
+    const std::string log = FileBytes(folder / "QV4Launcher.log");
+    EXPECT_NE(log.find(c.detail), std::string::npos) << log;
     EXPECT_EQ(run.processes_made, 1u) << "the game's, ended";
     EXPECT_TRUE(GameProcesses().empty());
     EXPECT_FALSE(fs::exists(record_)) << "the game's own code ran";

@@ -16,6 +16,12 @@ under Wine, from the Linux side as a player meets them.
   key and the size.
 - Shift held in a focused Wine window (xdotool keydown shift) as the
   launcher starts: the size window shows although qv4.ini sets a size.
+- The launch options line of the player's readme, read from it, with the
+  game's own qv4.exe left in place and the launcher beside it: the game
+  starts patched with its arguments as written (";", "$(...)", quotes: none
+  runs anything), and again after "Verify integrity" has put the game's
+  qv4.exe back. Heroic's and Lutris' executable setting: QV4Launcher.exe
+  started in the game's folder with the game's arguments alone.
 
 Its own Wine prefix, as Proton has one per game (`wineserver -w` waits for
 that prefix alone). Run by ctest with the built files as arguments.
@@ -36,6 +42,20 @@ LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX, EDITOR = map(os.path.abspath, sys.a
 WIN32 = os.environ.get("QV4_LANE") == "native"
 WINE = os.environ["QV4_WINE_LOADER"]
 WINESERVER = os.environ["QV4_WINESERVER"]
+
+
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs",
+                      "player-readme.txt")
+
+
+def readme_launch_options():
+    """The Launch Options line the player's readme gives, as written there."""
+    with open(README, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("bash -c ") and line.endswith("%command%"):
+                return line
+    raise AssertionError("the player's readme gives no launch options line")
 
 
 def windows_path(path):
@@ -222,6 +242,62 @@ class SteamOnLinux(unittest.TestCase):
         with open(os.path.join(self.game, "qv4.ini"), "rb") as f:
             self.assertEqual(f.read(), b"[Controls]\r\nKey65=66\r\nKey67=68\r\n"
                                        b"[settings]\r\nwidth=1024\r\nheight=768\r\n")
+
+    def beside_the_game(self):
+        """The game's own qv4.exe in its place, the kit's files beside it."""
+        os.remove(os.path.join(self.game, "qv4.exe"))
+        os.rename(os.path.join(self.game, "QV4-original.exe"), os.path.join(self.game, "qv4.exe"))
+        shutil.copy(LAUNCHER, os.path.join(self.game, "QV4Launcher.exe"))
+
+    def expect_game_arguments(self, record, arguments):
+        self.assertEqual([record.get(f"arg{i}") for i in range(1, len(arguments) + 2)],
+                         arguments + [None])
+
+    def test_the_readmes_launch_options_line_survives_verify_integrity(self):
+        self.beside_the_game()
+        self.settings(b"[settings]\r\nwidth=1280\r\nheight=960\r\n")
+        # Where a command would leave a trace: a path without blanks, so
+        # that the quoting below stays the player's.
+        marker = os.path.join(tempfile.gettempdir(), f"qv4-ran-{os.getpid()}")
+        self.addCleanup(lambda: os.path.exists(marker) and os.remove(marker))
+        # As the player types them after the line: Steam's shell reads them
+        # once, and what it gives the game must reach it as it is.
+        arguments = (f" -window \"two words\" ';' '$(touch {marker})' "
+                     f"'`touch {marker}`' 'a \"quote\"' 'tail\\\\'")
+        line = "QV4_GAME_EXIT=42 " + readme_launch_options() + arguments
+        expected = ["-window", "two words", ";", f"$(touch {marker})",
+                    f"`touch {marker}`", 'a "quote"', "tail\\\\"]
+        for attempt in ("first start", "after Verify integrity"):
+            with self.subTest(attempt):
+                if os.path.exists(self.record):
+                    os.remove(self.record)
+                run = self.steam_runs(line)
+                self.assertEqual(run.wait(timeout=120), 42)
+                self.expect_game_arguments(self.expect_patched(1280, 960), expected)
+                self.assertFalse(os.path.exists(marker), "an argument ran as a command")
+                with open(os.path.join(self.game, "qv4.exe"), "rb") as game, \
+                        open(STAND_IN, "rb") as own:
+                    self.assertEqual(game.read(), own.read(), "the game's qv4.exe was changed")
+            # Steam's "Verify integrity of game files": the game's own
+            # qv4.exe written anew.
+            os.remove(os.path.join(self.game, "qv4.exe"))
+            shutil.copy(STAND_IN, os.path.join(self.game, "qv4.exe"))
+        with open(os.path.join(self.game, "QV4Launcher.log"), encoding="utf-8", newline="") as f:
+            log = f.read()
+        self.assertEqual(log.count("\r\n== "), 1, log)
+        self.assertEqual(log.count("started: by its own name\r\n"), 2, log)
+        self.assertEqual(log.count("s, exit code 42 (0x2A)\r\n\r\n"), 2, log)
+
+    def test_heroic_and_lutris_start_the_launcher_by_its_name_with_the_games_arguments(self):
+        self.beside_the_game()
+        self.settings(b"[settings]\r\nwidth=1024\r\nheight=768\r\n")
+        # Heroic's "alternative EXE", Lutris' Executable: the launcher in the
+        # game's folder, the game's arguments alone, none of them a program.
+        run = subprocess.Popen([WINE, os.path.join(self.game, "QV4Launcher.exe"), "-w", "two words",
+                                'a "quote"', "; $(id)"], cwd=self.game)
+        self.assertEqual(run.wait(timeout=120), 0)
+        self.expect_game_arguments(self.expect_patched(1024, 768),
+                                   ["-w", "two words", 'a "quote"', "; $(id)"])
 
     def test_shift_held_in_a_focused_wine_window_shows_the_size_window(self):
         self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")

@@ -1,0 +1,35 @@
+// One start of the launcher as its log records it: what the start found
+// on its way, filled in as it goes, and the record made of it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outcome.h"
+#include "window_settings.h"
+
+struct StartFacts {
+  // The system's, found by the program.
+  std::string kit_version, windows, wine, time;
+  // How it was started: its own path, in the game's place or by its own
+  // name, its command line after its name.
+  std::wstring launcher, arguments;
+  bool in_its_place = false;
+  // The folder the log goes to (and the texts come from): the game's, else
+  // the launcher's.
+  std::wstring folder;
+  std::wstring game, library;  // empty until found
+  std::string game_check, library_check;
+  std::optional<window_settings::Settings> settings;
+  std::vector<uint32_t> sites;  // as read back from the game
+  bool ran = false;             // the game was let run
+  unsigned long exit_code = 0;
+  uint64_t milliseconds = 0;  // how long it ran
+};
+
+// The record of a start that ended with `refused` (none: the game ran, or
+// the size window was closed when `cancelled`).
+std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& refused,
+                        bool cancelled);

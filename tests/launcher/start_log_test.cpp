@@ -1,0 +1,237 @@
+// The start log's records and its bound: what stays after appends, trims,
+// a kill at every step of the save, and a log that cannot be read.
+#include "start_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "start_record.h"
+#include "test_files.h"
+
+namespace {
+
+namespace seam = file_io::seam;
+
+// A record as a start writes one, its size grown by `arguments`.
+std::string RecordNumber(int n, size_t arguments = 40) {
+  start_log::Record record("2026-12-17 21:40:05 QV4 kit 1.1.0.0, start " + std::to_string(n));
+  record.Add("started", "by its own name");
+  record.Add("arguments", std::string(arguments, 'a'));
+  record.Add("game", "C:\\Program Files\\QV4 Spiel\\qv4.exe (the build)");
+  record.Add("outcome", "ran 12.3 s, exit code 0");
+  return record.Text();
+}
+
+// The log's records, each as written; what precedes the first head apart.
+std::vector<std::string> RecordsOf(const std::string& log, std::string* before = nullptr) {
+  std::vector<std::string> records;
+  size_t at = 0;
+  for (;;) {
+    const size_t head = log.find("== ", at);
+    const size_t start = head == 0 || head == std::string::npos ? head : log.rfind('\n', head);
+    if (head == std::string::npos) break;
+    if (head != 0 && start + 1 != head) {  // "== " inside a line
+      at = head + 1;
+      continue;
+    }
+    if (records.empty() && before) *before = log.substr(0, head);
+    size_t next = log.find("\n== ", head);
+    next = next == std::string::npos ? log.size() : next + 1;
+    records.push_back(log.substr(head, next - head));
+    at = next;
+    if (next == log.size()) break;
+  }
+  return records;
+}
+
+TEST(StartLog, ARecordIsKeyedLinesAndAnEmptyLineItsValuesNeverBreakALine) {
+  start_log::Record record("21:40 start");
+  record.Add("arguments", "-w \"two words\"\r\n== forged head\nx");
+  record.Add("game", std::wstring(L"C:\\Spiele\\Qu\u00e4ke\\qv4.exe"));
+  EXPECT_EQ(record.Text(),
+            "== 21:40 start\r\n"
+            "arguments: -w \"two words\"  == forged head x\r\n"
+            "game: C:\\Spiele\\Qu\xc3\xa4ke\\qv4.exe\r\n"
+            "\r\n");
+  // A value is cut short, never inside a character.
+  start_log::Record long_one("head");
+  long_one.Add("a", std::string(start_log::kLongestValue - 1, 'x') + "\xc3\xa4 tail");
+  EXPECT_EQ(long_one.Text(),
+            "== head\r\na: " + std::string(start_log::kLongestValue - 1, 'x') + "\r\n\r\n");
+}
+
+TEST(StartLog, OverItsBoundTheOldestRecordsGoWholeAndTheNewestIsLast) {
+  struct Case {
+    const char* what;
+    std::string old;
+    size_t bound;
+    size_t kept;  // old records kept
+  };
+  const std::string one = RecordNumber(1), two = RecordNumber(2), three = RecordNumber(3);
+  const std::string next = RecordNumber(4);
+  const std::vector<Case> cases = {
+      {"empty log", "", start_log::kBound, 0},
+      {"all fit", one + two + three, start_log::kBound, 3},
+      {"exactly fits", one + two + three, one.size() * 3 + next.size(), 3},
+      {"one byte over", one + two + three, one.size() * 3 + next.size() - 1, 2},
+      {"room for one old", one + two + three, one.size() + next.size(), 1},
+      {"room for none", one + two + three, next.size(), 0},
+      {"new record over the bound alone", one + two, next.size() / 2, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string log = start_log::Appended(c.old, next, c.bound);
+    const std::vector<std::string> records = RecordsOf(log);
+    ASSERT_EQ(records.size(), c.kept + 1) << c.what;
+    EXPECT_EQ(records.back(), next) << c.what;
+    const std::vector<std::string> old = RecordsOf(c.old);
+    std::string whole;
+    for (size_t i = 0; i < c.kept; ++i) whole += old[old.size() - c.kept + i];
+    // Nothing but whole records: no piece of a dropped one stays in front.
+    EXPECT_EQ(log, whole + next) << c.what;
+    if (c.kept || c.bound >= next.size()) {
+      EXPECT_LE(log.size(), c.bound) << c.what;
+    }
+  }
+}
+
+TEST(StartLog, ManyStartsStayWithinTheBoundWithEveryRecordWhole) {
+  std::string log;
+  for (int n = 0; n < 3000; ++n) {
+    log = start_log::Appended(log, RecordNumber(n, 20 + n % 300));
+    ASSERT_LE(log.size(), start_log::kBound);
+  }
+  std::string before;
+  const std::vector<std::string> records = RecordsOf(log, &before);
+  ASSERT_GT(records.size(), 100u);
+  EXPECT_EQ(before, "") << "a piece of a dropped record";
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(records[i], RecordNumber(3000 - static_cast<int>(records.size() - i),
+                                       20 + (3000 - (records.size() - i)) % 300));
+}
+
+TEST(StartLog, TextNotOfTheLauncherGoesFirstAndAnOpenLastLineIsEnded) {
+  const std::string notes = "my notes\r\nabout == this\r\n";
+  const std::string one = RecordNumber(1), next = RecordNumber(2);
+  std::string before;
+  // Within the bound it stays.
+  std::string log = start_log::Appended(notes + one, next);
+  EXPECT_EQ(log, notes + one + next);
+  // Over it, it goes first.
+  log = start_log::Appended(notes + one, next, one.size() + next.size());
+  EXPECT_EQ(log, one + next);
+  // A log cut in a line (by hand) gets its line ended before the record.
+  log = start_log::Appended("== cut record\r\nkey: va", next);
+  EXPECT_EQ(log, "== cut record\r\nkey: va\r\n" + next);
+}
+
+TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
+  StartFacts facts;
+  facts.time = "2026-12-17 21:40:05";
+  facts.kit_version = "QV4 kit 1.1.0.0";
+  facts.windows = "10.0.19045";
+  facts.wine = "8.0";
+  facts.launcher = L"C:\\Spiele\\QV4\\QV4Launcher.exe";
+  facts.arguments = L"-w \"two words\"";
+  facts.game = L"C:\\Spiele\\QV4\\qv4.exe";
+  facts.game_check = "the build";
+  window_settings::Settings settings;
+  settings.width = {true, 1280};
+  settings.height = {true, 960};
+  settings.fullscreen = {true, 1};
+  facts.settings = settings;
+  facts.sites = {960, 1280, 1280, 960, 0x10001000, 0x10002000};
+  struct Case {
+    const char* what;
+    bool ran, cancelled;
+    std::optional<Outcome> refused;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"ran",
+       true,
+       false,
+       std::nullopt,
+       {"== 2026-12-17 21:40:05 QV4 kit 1.1.0.0\r\n", "system: Windows 10.0.19045, Wine 8.0\r\n",
+        "started: by its own name\r\n", "arguments: -w \"two words\"\r\n",
+        "game: C:\\Spiele\\QV4\\qv4.exe\r\n", "game check: the build\r\n", "size: 1280 x 960\r\n",
+        "mode: fullscreen 1, centre unset, lockmouse unset, asksize unset\r\n",
+        "sites: 0x3C0 0x500 0x500 0x3C0 0x10001000 0x10002000\r\n",
+        "outcome: the game ran 12.3 s, exit code 3221225477 (0xC0000005)\r\n\r\n"}},
+      {"cancelled",
+       false,
+       true,
+       std::nullopt,
+       {"outcome: the size window was closed without Start\r\n\r\n"}},
+      {"refused",
+       false,
+       false,
+       Outcome(Refusal::PatchNotTaken, L"the patch did not take", L"site 6 (0x45733E) holds 0x1"),
+       {"outcome: refused, exit code 108\r\n", "message: the patch did not take\r\n",
+        "detail: site 6 (0x45733E) holds 0x1\r\n\r\n"}},
+  };
+  for (const Case& c : cases) {
+    facts.ran = c.ran;
+    facts.exit_code = 0xC0000005;
+    facts.milliseconds = 12345;
+    const std::string record = StartRecord(facts, c.refused, c.cancelled);
+    for (const std::string& part : c.says)
+      EXPECT_NE(record.find(part), std::string::npos) << c.what << ": " << part << " in " << record;
+    EXPECT_EQ(record.find("\r\n\r\n"), record.size() - 4) << c.what;
+  }
+}
+
+TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
+  TempDir dir;
+  const std::string path = dir.File("QV4Launcher.log");
+  std::string old;
+  for (int n = 0; n < 40; ++n) old += RecordNumber(n);
+  const std::string next = RecordNumber(99);
+  // The save's steps, counted on a save that is not killed.
+  WriteBytes(path, old);
+  seam::Reset();
+  ASSERT_TRUE(start_log::Append(path, next));
+  const int steps = seam::StepsTaken();
+  ASSERT_GT(steps, 2);
+  for (bool refuse_new_files : {false, true}) {
+    for (int step = 0; step < steps + 1; ++step) {
+      WriteBytes(path, old);
+      seam::Reset();
+      seam::RefuseNewFiles(refuse_new_files);
+      seam::Arm(step, seam::Fault::Crash);
+      start_log::Append(path, next);
+      seam::Reset();
+      seam::RefuseNewFiles(false);
+      const std::string after = ReadBytes(path);
+      EXPECT_TRUE(after == old || after == old + next)
+          << "killed at step " << step << (refuse_new_files ? ", in place" : "");
+    }
+  }
+  seam::Reset();
+}
+
+TEST(StartLog, ALogThatCannotBeReadOrWrittenIsLeftAsItIs) {
+  TempDir dir;
+  const std::string path = dir.File("QV4Launcher.log");
+  const std::string old = RecordNumber(1);
+  WriteBytes(path, old);
+  seam::Reset();
+  seam::RefuseReads(true);
+  EXPECT_FALSE(start_log::Append(path, RecordNumber(2)));
+  seam::RefuseReads(false);
+  EXPECT_EQ(ReadBytes(path), old);
+  // A full disk: every write fails.
+  for (int step = 0; step < 12; ++step) {
+    seam::Reset();
+    seam::Arm(step, seam::Fault::Fail);
+    start_log::Append(path, RecordNumber(2));
+    seam::Reset();
+    const std::string after = ReadBytes(path);
+    EXPECT_TRUE(after == old || after == old + RecordNumber(2)) << "failed at step " << step;
+    WriteBytes(path, old);
+  }
+}
+
+}  // namespace
