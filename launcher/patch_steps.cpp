@@ -115,4 +115,3 @@ std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t 
   }
   return verdict;
 }
-}
