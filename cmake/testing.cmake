@@ -16,7 +16,7 @@ endfunction()
 # that run those binaries under 32-bit Wine, as the win64 flavour's run
 # under wine64.
 option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests run under Wine" OFF)
-# How the win32 runtime tests run: "native" (32-bit Wine, 32-bit prefix) or
+# How the win32 runtime tests run: "i386" (32-bit Wine, 32-bit prefix) or
 # "qemu" (a 64-bit prefix whose 32-bit programs qemu-user runs). Through
 # qemu no process can read or write another's memory; the tests that need
 # it carry the label "no_qemu" and are left to the other lanes.
@@ -25,13 +25,13 @@ option(QV4_WIN32_RUNTIME_TESTS "win32 flavour: also build and register the tests
 if(QV4_FLAVOUR STREQUAL win32 AND QV4_WIN32_RUNTIME_TESTS AND NOT QV4_WIN32_LANE)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/lane.sh
                   OUTPUT_VARIABLE probed OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-  if(failed OR NOT probed MATCHES "^(native|qemu)$")
+  if(failed OR NOT probed MATCHES "^(i386|qemu)$")
     message(FATAL_ERROR "scripts/lane.sh could not tell the 32-bit lane: '${probed}'")
   endif()
-  set(QV4_WIN32_LANE ${probed} CACHE STRING "win32 runtime tests: native or qemu")
+  set(QV4_WIN32_LANE ${probed} CACHE STRING "win32 runtime tests: i386 or qemu")
 endif()
-set(QV4_WIN32_LANE "" CACHE STRING "win32 runtime tests: native or qemu")
-set_property(CACHE QV4_WIN32_LANE PROPERTY STRINGS native qemu)
+set(QV4_WIN32_LANE "" CACHE STRING "win32 runtime tests: i386 or qemu")
+set_property(CACHE QV4_WIN32_LANE PROPERTY STRINGS i386 qemu)
 # QV4_WINE_TESTS: this flavour's tests run under Wine, labelled QV4_WINE_LABEL.
 set(QV4_WINE_TESTS OFF)
 if(QV4_FLAVOUR STREQUAL win64)
@@ -71,7 +71,7 @@ endif()
 if(QV4_FLAVOUR STREQUAL win32)
   set(QV4_WINE_ENV "QV4_LANE=${QV4_WIN32_LANE}")
 else()
-  set(QV4_WINE_ENV "QV4_LANE=win64")
+  set(QV4_WINE_ENV "QV4_LANE=wine64")
 endif()
 list(APPEND QV4_WINE_ENV "QV4_BUILD_TREE=${CMAKE_BINARY_DIR}" "WINEDEBUG=-all,warn+heap")
 # A test's own script runs in the lane's environment through this.

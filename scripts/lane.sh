@@ -2,12 +2,12 @@
 # How the kit's Windows programs run on this machine: the one place that
 # turns the kernel's probe and QV4_QEMU=1 into a lane and a Wine set-up.
 #
-#   native  the shipped 32-bit programs under 32-bit Wine, in a 32-bit
+#   i386    the shipped 32-bit programs under 32-bit Wine, in a 32-bit
 #           prefix: the kernel runs 32-bit code (scripts/runs-32bit)
 #   qemu    the same 32-bit Wine through qemu-user (binfmt_misc), in a
 #           64-bit prefix whose wineserver and 64-bit programs run natively:
 #           the kernel runs no 32-bit code, or QV4_QEMU=1 forces the lane
-#   win64   the win64 flavour under wine64
+#   wine64  the win64 flavour's programs under wine64
 #
 # Sourced by the scripts: qv4_lane32 [-v] prints the 32-bit lane (-v: why, on
 # standard error); qv4_lane_env LANE [BUILD_TREE] exports QV4_LANE, WINEARCH,
@@ -21,7 +21,7 @@
 # qv4_on_screen COMMAND... runs COMMAND on a virtual screen of its own
 # (Xvfb, $QV4_SCREEN), the one way every script and test makes one.
 # Run: `scripts/lane.sh [-v]` prints the 32-bit lane; `scripts/lane.sh run
-# COMMAND...` runs COMMAND in the environment of $QV4_LANE (win64 when unset)
+# COMMAND...` runs COMMAND in the environment of $QV4_LANE (wine64 when unset)
 # and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts;
 # `scripts/lane.sh screen COMMAND...` runs COMMAND by qv4_on_screen.
 
@@ -36,7 +36,7 @@ qv4_lane32() {
     [ "${1:-}" = -v ] && echo "lane: qemu, forced by QV4_QEMU=1" >&2
     echo qemu
   elif why=$("$qv4_root/scripts/runs-32bit" -v); then
-    echo native
+    echo i386
   else
     [ "${1:-}" = -v ] && echo "lane: qemu, since ${why#runs-32bit: }" >&2
     echo qemu
@@ -45,9 +45,8 @@ qv4_lane32() {
 
 qv4_lane_env() {
   local lane=$1 tree=${2:-}
-  [ "$lane" = win32 ] && lane=$(qv4_lane32)
   case $lane in
-    native)
+    i386)
       export WINEARCH=win32 QV4_WINE_LOADER=$QV4_WINE_DIR/wine
       [ -n "$tree" ] || tree=$qv4_root/build/win32
       export WINEPREFIX=${WINEPREFIX:-$tree/wineprefix} ;;
@@ -62,11 +61,11 @@ qv4_lane_env() {
       # maps its shared user data at 0x7FFE0000), and no 32-bit program of
       # ours is large-address aware.
       export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0x81000000} ;;
-    win64)
+    wine64)
       export WINEARCH=win64 QV4_WINE_LOADER=$QV4_WINE_DIR/wine64
       [ -n "$tree" ] || tree=$qv4_root/build/win64
       export WINEPREFIX=${WINEPREFIX:-$tree/wineprefix} ;;
-    *) echo "lane: unknown lane '$lane' (native, qemu or win64)" >&2; return 2 ;;
+    *) echo "lane: unknown lane '$lane' (i386, qemu or wine64)" >&2; return 2 ;;
   esac
   export QV4_LANE=$lane QV4_WINESERVER=$QV4_WINE_DIR/wineserver QV4_SCREEN
   export WINEDEBUG=${WINEDEBUG:--all}
@@ -97,7 +96,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
     run)
       shift
-      qv4_lane_env "${QV4_LANE:-win64}" "${QV4_BUILD_TREE:-}" || exit
+      qv4_lane_env "${QV4_LANE:-wine64}" "${QV4_BUILD_TREE:-}" || exit
       exec "$@" ;;
     screen)
       shift

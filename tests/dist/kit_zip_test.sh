@@ -68,7 +68,7 @@ python3 "$root/tests/support/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
   fail "a PE checksum does not fit"
 
 # --- the unpacked programs under Wine, in the lane of the win32 tests
-qv4_lane_env win32 "$built"
+qv4_lane_env "$(qv4_lane32)" "$built"
 qv4_qemu_hold || { fail "qemu-user could not be registered"; exit 1; }
 "$root/scripts/wine32-prefix" "$WINEPREFIX" || { fail "the prefix did not boot"; exit 1; }
 wine_run="$root/scripts/wine-run"

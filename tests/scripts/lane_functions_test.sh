@@ -77,8 +77,8 @@ cases=(
   "qemu||status on off|qv4-i386|"
   "qemu|qv4-i386|status||qv4-i386"
   "qemu|qemu-i386|status||qemu-i386"
-  "native||||"
-  "win64|qv4-i386|||qv4-i386"
+  "i386||||"
+  "wine64|qv4-i386|||qv4-i386"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r lane before want_calls want_during want_after <<< "$row"

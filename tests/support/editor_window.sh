@@ -3,7 +3,7 @@
 # point of it above the list (a click there gives the window the X focus and
 # leaves the list's keyboard focus as it is), and the buttons' centres. Plain NAME=value
 # lines: sourced by editor_e2e.sh and kit_zip_test.sh, read by
-# steam_linux_test.py (editor_window()).
+# launch_steam_linux_test.py (editor_window()).
 EDITOR_CLIENT_WIDTH=281
 EDITOR_CLIENT_HEIGHT=421
 EDITOR_FOCUS_X=140

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The shipped launcher's size window on two virtual screens, 1280 x 1024 and
 1920 x 1080: for each, a display of that size (Xvfb) and a Wine session of
-its own in a prefix of its own, in which size_screens_test.exe starts the
+its own in a prefix of its own, in which launch_size_screens_test.exe starts the
 launcher and checks the rows it offers, what Start writes and what the
 window shows again. Wine learns the monitor's size when its session starts,
 so each screen gets a fresh session, and the prefix is not the one the other
@@ -37,7 +37,7 @@ def end_session():
 
 
 def boot():
-    if LANE in ("native", "qemu"):
+    if LANE in ("i386", "qemu"):
         # The 32-bit prefix of the lane, booted as the shared one is.
         done = subprocess.run([os.path.join(ROOT, "scripts", "wine32-prefix"), PREFIX],
                               env=environment())

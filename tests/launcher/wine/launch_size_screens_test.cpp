@@ -3,7 +3,7 @@
 // its sharp one, the windows that fit, sharp ones marked), what Start
 // writes into qv4.ini, and what the window shows when it opens again (the
 // row selected, the boxes checked). Run once per virtual screen by
-// size_screens_test.py, which makes the screen (Xvfb) and names it in
+// launch_size_screens_test.py, which makes the screen (Xvfb) and names it in
 // QV4_TEST_SCREEN; the monitor's size reaches the launcher only through
 // Wine, as a player's does.
 #include <windows.h>
@@ -82,7 +82,7 @@ class SizeScreens : public testing::Test {
   void SetUp() override {
     // The premise, made by the script: this process's screen is the one named.
     const char* named = std::getenv("QV4_TEST_SCREEN");
-    ASSERT_NE(named, nullptr) << "run by size_screens_test.py, which makes the screen";
+    ASSERT_NE(named, nullptr) << "run by launch_size_screens_test.py, which makes the screen";
     screen_ = named;
     const std::string seen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                              std::to_string(GetSystemMetrics(SM_CYSCREEN));

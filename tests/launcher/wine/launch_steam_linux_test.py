@@ -37,9 +37,9 @@ import unittest
 
 LAUNCHER, LIBRARY, STAND_IN, PROTON, PREFIX, EDITOR = map(os.path.abspath, sys.argv[1:7])
 # Run in a lane's environment (scripts/lane.sh run): the shipped 32-bit
-# programs under 32-bit Wine in the native lane, else the win64 build under
+# programs under 32-bit Wine in the i386 lane, else the win64 build under
 # wine64; the lane names the Wine loader and its server.
-WIN32 = os.environ.get("QV4_LANE") == "native"
+WIN32 = os.environ.get("QV4_LANE") == "i386"
 WINE = os.environ["QV4_WINE_LOADER"]
 WINESERVER = os.environ["QV4_WINESERVER"]
 
