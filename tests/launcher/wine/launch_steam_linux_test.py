@@ -67,12 +67,19 @@ def xdotool(*args, check=True):
 
 
 def wait_for_window(title, seconds=60):
+    """A shown window of that title, once its place and size have settled: a
+    window found the moment it exists may still move or grow, and a click
+    computed from it then misses (seen on a loaded machine)."""
     deadline = time.time() + seconds
+    last = None
     while time.time() < deadline:
-        found = xdotool("search", "--name", f"^{title}$", check=False).split()
+        found = xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
         if found:
-            return found[-1]
-        time.sleep(0.2)
+            geometry = xdotool("getwindowgeometry", "--shell", found[-1], check=False)
+            if geometry and geometry == last:
+                return found[-1]
+            last = geometry
+        time.sleep(0.3)
     return None
 
 
