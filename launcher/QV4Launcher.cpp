@@ -11,6 +11,7 @@
 
 #include "desktop_shift.h"
 #include "editor_start.h"
+#include "errors.h"
 #include "file_io.h"
 #include "kit_files.h"
 #include "kit_version.h"
@@ -42,8 +43,10 @@ void ToStandardError(const std::wstring& text) {
   WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-// Shows the size window; true when the player chose Start.
-bool ChooseSize(const GameToStart& start, const window_settings::Settings& now) {
+// Shows the size window; true when the player chose Start. A key editor that
+// does not start goes into the start's record, and its box names the log.
+bool ChooseSize(const GameToStart& start, const window_settings::Settings& now, StartFacts* seen,
+                const std::wstring& log) {
   Win32Backend backend(kLauncherAppWindowClassName);
   TApplication application;
   TSizeForm* form = nullptr;
@@ -53,8 +56,19 @@ bool ChooseSize(const GameToStart& start, const window_settings::Settings& now) 
   // have no other way to start it in the game's prefix.
   const std::wstring editor = EditorIn(start.folder);
   if (!editor.empty())
-    inputs.run_editor = [&backend, &editor, &start] {
-      const win32::Handle process(StartEditor(editor, start.folder));
+    inputs.run_editor = [&backend, &editor, &start, seen, &log] {
+      HANDLE started = nullptr;
+      try {
+        started = StartEditor(editor, start.folder);
+      } catch (const Exception& e) {
+        // The path in full here; the box has it in the system's code page.
+        seen->troubles.push_back(L"key editor " + editor + L": " +
+                                 text_encoding::CodePageToWide(e.Message()));
+        throw Exception(e.Message() + "\r\n\r\n" +
+                        text_encoding::Utf8ToCodePage(
+                            text_encoding::WideToUtf8(Say(Txt::LogNamed, {{"log", log}}))));
+      }
+      const win32::Handle process(started);
       // The window keeps painting while it waits, disabled.
       backend.ServeUntilSignalled(process.h);
     };
@@ -121,7 +135,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!refused) {
     const window_settings::Settings now = window_settings::Read(start.settings.c_str());
     if ((now.Unset() || now.AskSize() || AskedByEnvironment() || ShiftHeld()) &&
-        !ChooseSize(start, now)) {
+        !ChooseSize(start, now, &seen, log)) {
       RecordTheStart(&seen, log, std::nullopt, true);
       return kCancelled;
     }

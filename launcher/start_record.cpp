@@ -37,6 +37,7 @@ std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& r
     for (uint32_t value : facts.sites) sites += (sites.empty() ? "" : " ") + Hex(value);
     record.Add("sites", sites);
   }
+  for (const std::wstring& trouble : facts.troubles) record.Add("trouble", trouble);
   if (refused) {
     record.Add("outcome",
                "refused, exit code " + std::to_string(static_cast<int>(refused->refusal)));

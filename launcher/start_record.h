@@ -24,7 +24,10 @@ struct StartFacts {
   std::string game_check, library_check;
   std::optional<window_settings::Settings> settings;
   std::vector<uint32_t> sites;  // as read back from the game
-  bool ran = false;             // the game was let run
+  // What went wrong on the way without ending the start (the key editor
+  // that did not start), as its box said it.
+  std::vector<std::wstring> troubles;
+  bool ran = false;  // the game was let run
   unsigned long exit_code = 0;
   uint64_t milliseconds = 0;  // how long it ran
 };

@@ -205,8 +205,15 @@ TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
       seam::Reset();
       seam::RefuseNewFiles(false);
       const std::string after = ReadBytes(path);
-      EXPECT_TRUE(after == old || after == old + next)
-          << "killed at step " << step << (refuse_new_files ? ", in place" : "");
+      if (refuse_new_files) {
+        // Written in place (a folder that takes no new file), as every
+        // settings file is: the bytes from the new record on can be caught
+        // half-way (on Windows the room made for it is already there), the
+        // earlier records never.
+        EXPECT_EQ(after.substr(0, old.size()), old) << "killed at step " << step << ", in place";
+      } else {
+        EXPECT_TRUE(after == old || after == old + next) << "killed at step " << step;
+      }
     }
   }
   seam::Reset();

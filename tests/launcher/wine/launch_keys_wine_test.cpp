@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -263,10 +264,23 @@ TEST_F(KeysButton, AnEditorThatIsNoProgramIsReportedWithTheSystemsReasonAndTheWi
   EXPECT_NE(text.find(L"Windows did not start "), std::wstring::npos) << ToUtf8(text);
   EXPECT_NE(text.find(L"\\QV4Controls.exe (error 193: "), std::wstring::npos) << ToUtf8(text);
   EXPECT_GT(text.size(), text.find(L"(error 193: ") + 14) << ToUtf8(text);
+  // The box names the start's log, which then holds what the box said.
+  const fs::path log = folder_ / "QV4Launcher.log";
+  // (in the system's code page, as the editor's path above)
+  const size_t named = text.find(L"What the launcher saw is in its log: ");
+  EXPECT_NE(named, std::wstring::npos) << ToUtf8(text);
+  std::printf("BOX[%s]\n", ToUtf8(text).c_str());
+  EXPECT_NE(text.find(L"\\QV4Launcher.log", named), std::wstring::npos) << ToUtf8(text);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(run.exit_code, 111u);
   EXPECT_EQ(run.processes_made, 0u);
   EXPECT_EQ(Settings(), kSettings);
+  std::ifstream in(log, std::ios::binary);
+  const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(record.find("trouble: key editor " + ToUtf8((folder_ / "QV4Controls.exe").wstring())),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find("(error 193: "), std::string::npos) << record;
 }
 
 }  // namespace

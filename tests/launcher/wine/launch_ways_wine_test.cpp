@@ -400,7 +400,9 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
     EXPECT_EQ(run.box_text, L"~The window-size patch " + way.library.wstring() +
                                 L" is missing. Put qv4_patch.dll beside QV4Launcher.exe; the "
                                 L"launcher loads no other copy. ~The game can still be started "
-                                L"directly, without the window-size patch.");
+                                L"directly, without the window-size patch.\r\n\r\n"
+                                L"~What the launcher saw is in its log: " +
+                                (folder / "QV4Launcher.log").wstring());
     EXPECT_NE(run.standard_error.find(L"~QV4 Launcher: ~The window-size patch"),
               std::wstring::npos);
   }
