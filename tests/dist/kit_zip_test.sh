@@ -10,13 +10,14 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 here="$root/tests/dist"
 built="$root/build/win32"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$built/CMakeCache.txt" 2>/dev/null)
+. "$root/scripts/kit.sh"
+version=$(qv4_kit_version "$built")
 zip=$(realpath "${1:-$root/dist/qv4-kit-$version.zip}")
 . "$root/scripts/lane.sh"
 . "$root/tests/support/editor_window.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec qv4_on_screen "$0" "$@"
+  exec "$root/scripts/lane.sh" screen "$0" "$@"
 fi
 
 failures=0
@@ -41,10 +42,11 @@ mkdir -p "$downloads"
 if unzip -q "$zip" -d "$downloads"; then pass "the zip unpacks"; else fail "unzip failed"; exit 1; fi
 kit="$downloads/qv4-kit-$version"
 listed=$(cd "$kit" && ls | sort | tr '\n' ' ')
-[ "$listed" = "QV4Controls.exe QV4Launcher.exe README.txt qv4_patch.dll " ] &&
+wanted=$(for f in "${qv4_kit_files[@]}" README.txt; do basename "$f"; done | sort | tr '\n' ' ')
+[ "$listed" = "$wanted" ] &&
   pass "qv4-kit-$version/ holds the three programs and README.txt" ||
   fail "qv4-kit-$version/ holds: $listed"
-for f in editor/QV4Controls.exe patch/qv4_patch.dll launcher/QV4Launcher.exe; do
+for f in "${qv4_kit_files[@]}"; do
   cmp -s "$kit/$(basename "$f")" "$built/$f" && pass "$(basename "$f") is the one the tests ran" ||
     fail "$(basename "$f") differs from $built/$f"
 done
