@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -275,8 +274,7 @@ TEST_F(KeysButton, AnEditorThatIsNoProgramIsReportedWithTheSystemsReasonAndTheWi
   EXPECT_EQ(run.exit_code, 111u);
   EXPECT_EQ(run.processes_made, 0u);
   EXPECT_EQ(Settings(), kSettings);
-  std::ifstream in(log, std::ios::binary);
-  const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string record = FileBytes(log);
   EXPECT_NE(record.find("trouble: key editor " + ToUtf8((folder_ / "QV4Controls.exe").wstring())),
             std::string::npos)
       << record;
