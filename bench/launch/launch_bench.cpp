@@ -12,6 +12,10 @@
 // beyond the steps (its checks of the game's file, the DLLs it loads) is
 // printed as the rest. Minimum and median of each: the machine may be
 // shared, and the minimum is the least disturbed run.
+//
+// Given an earlier build of the launcher (with its own library and copy of
+// the game, in a folder of its own), it is timed in the same alternating
+// runs, so a change is measured against what it changed.
 #include <windows.h>
 
 #include <algorithm>
@@ -158,12 +162,17 @@ void Row(const char* what, const std::vector<double>& v) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: launch_bench LAUNCHER.exe GAME.exe BARE.exe LIBRARY.dll [runs]\n");
+    std::fprintf(stderr,
+                 "usage: launch_bench LAUNCHER.exe GAME.exe BARE.exe LIBRARY.dll [runs]\n"
+                 "         [EARLIER_LAUNCHER.exe EARLIER_GAME.exe]\n");
     return 2;
   }
   const std::wstring launcher = Widen(argv[1]), game = Widen(argv[2]), bare = Widen(argv[3]),
                      library = Widen(argv[4]);
   const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 15;
+  const bool against = argc > 7;
+  const std::wstring earlier = against ? Widen(argv[6]) : L"",
+                     earlier_game = against ? L"\"" + Widen(argv[7]) + L"\"" : L"";
   // By its full path: the game started by the launcher runs in its own folder.
   wchar_t here[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, here);
@@ -175,14 +184,22 @@ int main(int argc, char** argv) {
   TimeToMain(launcher, quoted_game);
   TimeToMain(game, L"");
   TimeToMain(bare, L"");
+  if (against) TimeToMain(earlier, earlier_game);
   if (!StartLikeTheLauncher(game, library, false, &steps) ||
       !StartLikeTheLauncher(game, library, true, &split))
     return 1;
   std::vector<double> through, direct, process, create, load, read_back, resume, sum, rest,
-      first_thread, load_after;
+      first_thread, load_after, before;
   for (int i = 0; i < runs; ++i) {
-    const double t[3] = {TimeToMain(launcher, quoted_game), TimeToMain(game, L""),
-                         TimeToMain(bare, L"")};
+    // The earlier launcher goes first in every other run, so neither build
+    // always follows the same process.
+    double t[4] = {0, 0, 0, 0};
+    const bool earlier_first = against && i % 2 == 1;
+    if (earlier_first) t[3] = TimeToMain(earlier, earlier_game);
+    t[0] = TimeToMain(launcher, quoted_game);
+    t[1] = TimeToMain(game, L"");
+    t[2] = TimeToMain(bare, L"");
+    if (against && !earlier_first) t[3] = TimeToMain(earlier, earlier_game);
     for (double each : t)
       if (each < 0) {
         std::fprintf(stderr, "a run did not reach the game's main\n");
@@ -192,6 +209,7 @@ int main(int argc, char** argv) {
         !StartLikeTheLauncher(game, library, true, &split))
       return 1;
     through.push_back(t[0]);
+    if (against) before.push_back(t[3]);
     direct.push_back(t[1]);
     process.push_back(t[2]);
     create.push_back(steps.create);
@@ -210,6 +228,7 @@ int main(int argc, char** argv) {
   Row("through the launcher", through);
   Row("game directly", direct);
   Row("bare process", process);
+  if (against) Row("through the earlier launcher", before);
   std::printf("the launcher's steps, made here with its calls:\n");
   Row("its own start: a process start to its entry (bare process)", process);
   Row("the game started suspended (CreateProcessW)", create);
@@ -227,6 +246,9 @@ int main(int argc, char** argv) {
       l / (g + b), l0 / (g0 + b0));
   std::printf("ratio launcher / game directly: %.2f of medians, %.2f of minimums\n", l / g,
               l0 / g0);
+  if (against)
+    std::printf("ratio launcher / earlier launcher: %.2f of medians, %.2f of minimums\n",
+                l / Median(before), l0 / Min(before));
   std::printf("ratio sum of the steps / (game directly + bare process): %.2f of medians\n",
               s / (g + b));
   return 0;

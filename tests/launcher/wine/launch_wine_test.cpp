@@ -506,6 +506,51 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   EXPECT_EQ(run.exit_code, 3u);
   EXPECT_TRUE(fs::exists(record_)) << "the game ran";
   EXPECT_FALSE(fs::exists(log));
+
+  // The log there but not to be replaced: marked read-only, or held open by
+  // another program that lets others read it and no more, or nothing at
+  // all. The start goes on without a box, and the log and its folder are
+  // left as they were.
+  const auto names = [&games] {
+    std::vector<std::wstring> in;
+    for (const auto& entry : fs::directory_iterator(games)) in.push_back(entry.path().filename());
+    std::sort(in.begin(), in.end());
+    return in;
+  };
+  Write(log, earlier);
+  const std::vector<std::wstring> before = names();
+  struct Refusal {
+    const char* what;
+    bool read_only;
+    DWORD share;  // of the other program's handle
+  };
+  for (const Refusal& c :
+       {Refusal{"read-only", true, 0}, Refusal{"held, readable", false, FILE_SHARE_READ},
+        Refusal{"held, closed to all", false, 0}}) {
+    SCOPED_TRACE(c.what);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.read_only) {
+      ASSERT_TRUE(SetFileAttributesW(log.c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      held = CreateFileW(log.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      // The premise: no file can be put in the log's place while it is held.
+      const fs::path probe = games / "probe.tmp";
+      Write(probe, "x");
+      const bool replaced = MoveFileExW(probe.c_str(), log.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+      fs::remove(probe);
+      ASSERT_FALSE(replaced) << "set-up: the held log could be replaced";
+    }
+    fs::remove(record_);
+    run = Go(launcher, line, root_, 4);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SetFileAttributesW(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
+    EXPECT_EQ(run.exit_code, 4u);
+    EXPECT_TRUE(fs::exists(record_)) << "the game ran";
+    EXPECT_EQ(FileBytes(log), earlier);
+    EXPECT_EQ(names(), before) << "no file left beside the log";
+  }
 }
 
 // The launcher killed mid-start, its size window showing: the log holds
