@@ -137,6 +137,33 @@ constexpr bool EachRowInItsPlace() {
 }
 static_assert(EachRowInItsPlace(), "kLauncherTexts: one row per Txt, in Txt's order");
 
+namespace {
+
+// Values that texts of an earlier kit carried and that now go to the start
+// log instead. A translation made for that kit still names them, and would
+// show the braces: the English text stands in for it.
+struct Retired {
+  Txt id;
+  std::wstring_view names[3];
+};
+constexpr Retired kRetired[] = {
+    {Txt::CheckOtherImageBase, {L"{found}", L"{wanted}"}},
+    {Txt::CheckOtherBuild, {L"{found}", L"{wanted}"}},
+    {Txt::RowsMouse, {L"{row}", L"{address}", L"{found}"}},
+};
+
+bool NamesRetired(int id, const std::string& text) {
+  for (const Retired& retired : kRetired) {
+    if (static_cast<int>(retired.id) != id) continue;
+    const std::wstring wide = text_encoding::CodePageToWide(text);
+    for (std::wstring_view name : retired.names)
+      if (!name.empty() && wide.find(name) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 LauncherTexts& Texts() {
   static LauncherTexts texts;
   return texts;
@@ -162,7 +189,10 @@ void LauncherTexts::Load() {
     TextLookup lookup(folder_, kLauncherSection);
     bool writable = true;
     for (int i = 0; i < static_cast<int>(Txt::Count); ++i) {
-      if (lookup.Find(kLauncherTexts[i].key, &texts_[i])) continue;
+      if (lookup.Find(kLauncherTexts[i].key, &texts_[i])) {
+        if (NamesRetired(i, texts_[i])) texts_[i] = kLauncherTexts[i].english;
+        continue;
+      }
       texts_[i] = kLauncherTexts[i].english;
       if (!writable) continue;
       try {

@@ -150,6 +150,25 @@ TEST_F(TextsTest, ATranslationChangesEveryTextOfTheSizeWindowAndOfEachRefusal) {
         << static_cast<int>(check);
 }
 
+// A translation made for an earlier kit, whose texts carried addresses
+// that now go to the log: those texts are English again rather than show
+// the braces, and the file's other translations stay.
+TEST_F(TextsTest, ATranslationThatNamesValuesTheTextsNoLongerCarryGivesWayToEnglish) {
+  Write("qv4lang.ini",
+        "[QV4Launcher]\r\nCheckOtherImageBase=ein anderes Programm (Abbild bei {found}, nicht "
+        "{wanted})\r\nCheckOtherBuild=ein anderer Stand ({found} statt {wanted})\r\n"
+        "RowsMouse=Maus: Zeile {row} ({address}) h\xe4lt {found}\r\n"
+        "CheckGame=das Spiel\r\nCheckRowsOutside=ein anderes Programm {found}\r\n");
+  Texts().Use(dir.Path() + "/");
+  EXPECT_EQ(Say(Txt::CheckOtherImageBase), L"another program");
+  EXPECT_EQ(Say(Txt::CheckOtherBuild),
+            L"another build of the game (another version, or a copy changed by another patch)");
+  EXPECT_EQ(Say(Txt::RowsMouse), L"the game's mouse handling does not lead into qv4_patch.dll");
+  EXPECT_EQ(Say(Txt::CheckGame), L"das Spiel");
+  // Braces a text never had are the translator's own.
+  EXPECT_EQ(Say(Txt::CheckRowsOutside), L"ein anderes Programm {found}");
+}
+
 // The kit's names and the game's own size have their homes elsewhere
 // (kit_files.h, window_settings.h): the English texts name them by
 // placeholders, which every text knows and a translation may use.
