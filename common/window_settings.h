@@ -51,6 +51,14 @@ constexpr int32_t kDefaultHeight = 768;
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 
+// How many whole steps of 4 x 3 fit `width` x `height`: the largest 4:3
+// picture in which every pixel of the game's 640 x 480 stays square. The
+// size window offers it and the library shrinks to it, so they agree.
+constexpr int32_t FourByThreeSteps(int32_t width, int32_t height) {
+  const int32_t steps = width / 4 < height / 3 ? width / 4 : height / 3;
+  return steps > 0 ? steps : 0;
+}
+
 // One key: set when it is there and its value is a number by the rule of
 // ini::NumberOfValue.
 struct Key {
@@ -74,7 +82,10 @@ struct Settings : Size {
   bool Fullscreen() const { return fullscreen.Or(0) != 0; }
   bool Centre() const { return centre.Or(0) != 0; }
   // On in full screen, off in a window, unless the key says otherwise.
-  bool LockMouse() const { return lockmouse.set ? lockmouse.value != 0 : Fullscreen(); }
+  bool LockMouseIn(bool full_screen) const {
+    return lockmouse.set ? lockmouse.value != 0 : full_screen;
+  }
+  bool LockMouse() const { return LockMouseIn(Fullscreen()); }
   bool AskSize() const { return asksize.Or(0) != 0; }
 };
 

@@ -115,10 +115,9 @@ void SystemVersions(StartFacts* facts) {
 
 // Appends the start's record to the log; true when it was written. A log
 // that cannot be written never stops a start, and shows no box of its own.
-bool RecordTheStart(StartFacts* facts, const std::wstring& log,
+bool RecordTheStart(const StartFacts& facts, const std::wstring& log,
                     const std::optional<Outcome>& refused, bool cancelled) {
-  SystemVersions(facts);
-  return start_log::Append(text_encoding::WideToUtf8(log), StartRecord(*facts, refused, cancelled));
+  return start_log::Append(text_encoding::WideToUtf8(log), StartRecord(facts, refused, cancelled));
 }
 
 }  // namespace
@@ -127,6 +126,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Until PrepareLaunch names a folder, the English texts.
   GameToStart start;
   StartFacts seen;
+  // The record is written when the game has ended; its time is the start's.
+  SystemVersions(&seen);
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start, &seen);
   const std::wstring log =
       paths::Joined(seen.folder.empty() ? paths::FolderOf(win32::ProgramPath()) : seen.folder,
@@ -136,13 +137,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const window_settings::Settings now = window_settings::Read(start.settings.c_str());
     if ((now.Unset() || now.AskSize() || AskedByEnvironment() || ShiftHeld()) &&
         !ChooseSize(start, now, &seen, log)) {
-      RecordTheStart(&seen, log, std::nullopt, true);
+      RecordTheStart(seen, log, std::nullopt, true);
       return kCancelled;
     }
     result = StartPatched(start, &seen);
     refused = result.refused;
   }
-  const bool logged = RecordTheStart(&seen, log, refused, false);
+  const bool logged = RecordTheStart(seen, log, refused, false);
   if (!refused) return static_cast<int>(result.exit_code);
   // The game is gone by now: the box never waits beside a suspended game.
   const std::wstring message = refused->message + L"\r\n\r\n" +

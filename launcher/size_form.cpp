@@ -62,7 +62,7 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
   LockMouseBox->TabOrder = 1;
   LockMouseBox->SetCaption(SayNarrow(Txt::CheckLockMouse));
   LockMouseBox->SetChecked(
-      LockMouseIn(now_, offer_.options[static_cast<size_t>(offer_.selected)].mode.fullscreen));
+      now_.LockMouseIn(offer_.options[static_cast<size_t>(offer_.selected)].mode.fullscreen));
   LockMouseBox->OnClick = [this](TObject* s) { LockMouseClick(s); };
 
   AskSizeBox = new TCheckBox(this);
@@ -124,7 +124,7 @@ void TSizeForm::SizeListChange(TObject*, TListItem* Item, TItemChange Change) {
   if (Change != ctState || !Item || !Item->Selected()) return;
   if (now_.lockmouse.set || lockmouse_chosen_) return;
   const SizeMode mode = offer_.options[static_cast<size_t>(Item->Index())].mode;
-  LockMouseBox->SetChecked(LockMouseIn(now_, mode.fullscreen));
+  LockMouseBox->SetChecked(now_.LockMouseIn(mode.fullscreen));
 }
 
 void TSizeForm::LockMouseClick(TObject*) { lockmouse_chosen_ = true; }

@@ -42,7 +42,9 @@ std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& r
     record.Add("outcome",
                "refused, exit code " + std::to_string(static_cast<int>(refused->refusal)));
     record.Add("message", refused->message);
-    if (!refused->detail.empty()) record.Add("detail", refused->detail);
+    // A game refused by its check has that check as its detail: said once.
+    const std::string detail = text_encoding::WideToUtf8(refused->detail);
+    if (!detail.empty() && detail != facts.game_check) record.Add("detail", detail);
   } else if (cancelled) {
     record.Add("outcome", "the size window was closed without Start");
   } else if (facts.ran) {

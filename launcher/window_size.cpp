@@ -49,8 +49,8 @@ int SharpFactor(WindowSize size) {
 }
 
 WindowSize LargestFourByThree(WindowSize monitor) {
-  const int unit = std::max(0, std::min(monitor.width / 4, monitor.height / 3));
-  return {unit * 4, unit * 3};
+  const int steps = window_settings::FourByThreeSteps(monitor.width, monitor.height);
+  return {steps * 4, steps * 3};
 }
 
 WindowSize LargestSharp(WindowSize monitor) {
@@ -107,10 +107,6 @@ SizeOptions OfferSizes(Screen screen, SizeMode current) {
   return offer;
 }
 
-bool LockMouseIn(const window_settings::Settings& now, bool fullscreen) {
-  return now.lockmouse.set ? now.lockmouse.value != 0 : fullscreen;
-}
-
 SizeWrite WhatToWrite(const window_settings::Settings& now, const SizeChoice& chosen) {
   SizeWrite write;
   // A first start writes the size even where it is the default: next time
@@ -118,7 +114,7 @@ SizeWrite WhatToWrite(const window_settings::Settings& now, const SizeChoice& ch
   write.width = !now.width.set || now.width.value != chosen.mode.size.width;
   write.height = !now.height.set || now.height.value != chosen.mode.size.height;
   write.fullscreen = now.Fullscreen() != chosen.mode.fullscreen;
-  write.lockmouse = LockMouseIn(now, chosen.mode.fullscreen) != chosen.lockmouse;
+  write.lockmouse = now.LockMouseIn(chosen.mode.fullscreen) != chosen.lockmouse;
   write.asksize = now.AskSize() != chosen.asksize;
   return write;
 }

@@ -66,10 +66,6 @@ struct SizeChoice {
   SizeMode mode;
   bool lockmouse = false, asksize = false;
 };
-// Whether the mouse is kept in the game in `mode` by what qv4.ini holds:
-// the key where it is set, else on in full screen only.
-bool LockMouseIn(const window_settings::Settings& now, bool fullscreen);
-
 // The keys to write for `chosen`: only those whose meaning changes.
 struct SizeWrite {
   bool width = false, height = false, fullscreen = false, lockmouse = false, asksize = false;

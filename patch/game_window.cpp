@@ -127,37 +127,27 @@ void Arrange(HWND window, WINDOWPOS* pos) {
   MONITORINFO info = {};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoA(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &info)) return;
-  const placement::Arrangement a =
+  placement::Arrangement a =
       placement::Arrange(WindowMode, FromRECT(wanted), FromRECT(info.rcMonitor),
                          FromRECT(info.rcWork), {ConfiguredWidth, ConfiguredHeight});
   g_game.window = window;
-  if (a.fullscreen) {
-    HWND backdrop = CreateBackdrop(a.monitor);
-    if (backdrop) {
-      g_game.fullscreen = true;
-      g_game.rect = a.rect;
-      g_game.monitor = a.monitor;
-      g_game.backdrop = backdrop;
-      g_game.mark_taskbar = true;
-      if (a.rect.Width() != ConfiguredWidth || a.rect.Height() != ConfiguredHeight) {
-        PictureHeight.store(a.rect.Height(), std::memory_order_relaxed);
-        PictureWidth.store(a.rect.Width(), std::memory_order_release);
-      }
-      SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) & ~kFrameStyles);
-      SetWindowLongA(window, GWL_EXSTYLE, GetWindowLongA(window, GWL_EXSTYLE) & ~kFrameExStyles);
-      pos->flags |= SWP_FRAMECHANGED;
-    } else {
-      // No full screen after all: the window's place as without the key.
-      placement::Mode windowed = WindowMode;
-      windowed.fullscreen = false;
-      const placement::Arrangement w =
-          placement::Arrange(windowed, FromRECT(wanted), FromRECT(info.rcMonitor),
-                             FromRECT(info.rcWork), {ConfiguredWidth, ConfiguredHeight});
-      pos->x = w.rect.left;
-      pos->y = w.rect.top;
-      pos->flags &= ~SWP_NOMOVE;
-      return;
+  HWND backdrop = a.fullscreen ? CreateBackdrop(a.monitor) : nullptr;
+  if (backdrop) {
+    g_game.fullscreen = true;
+    g_game.rect = a.rect;
+    g_game.monitor = a.monitor;
+    g_game.backdrop = backdrop;
+    g_game.mark_taskbar = true;
+    if (a.rect.Width() != ConfiguredWidth || a.rect.Height() != ConfiguredHeight) {
+      PictureHeight.store(a.rect.Height(), std::memory_order_relaxed);
+      PictureWidth.store(a.rect.Width(), std::memory_order_release);
     }
+    SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) & ~kFrameStyles);
+    SetWindowLongA(window, GWL_EXSTYLE, GetWindowLongA(window, GWL_EXSTYLE) & ~kFrameExStyles);
+    pos->flags |= SWP_FRAMECHANGED;
+  } else if (a.fullscreen) {
+    // No full screen after all: the window's place as without the key.
+    a.rect = placement::WindowPlace(FromRECT(wanted), FromRECT(info.rcWork), WindowMode.centre);
   }
   pos->x = a.rect.left;
   pos->y = a.rect.top;

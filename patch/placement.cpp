@@ -16,8 +16,7 @@ bool Contains(const Rect& outer, const Rect& inner) {
 }
 
 Size LargestFourByThree(Size area) {
-  if (area.width < 4 || area.height < 3) return {0, 0};
-  int32_t steps = area.width / 4 < area.height / 3 ? area.width / 4 : area.height / 3;
+  const int32_t steps = window_settings::FourByThreeSteps(area.width, area.height);
   return {steps * 4, steps * 3};
 }
 

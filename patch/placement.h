@@ -1,6 +1,6 @@
 // Where the game's window goes: full screen with the picture's shape kept,
-// a window kept on its monitor's work area, and the rectangle the mouse is
-// held in. Pure arithmetic on screen rectangles, no platform calls.
+// or a window kept on its monitor's work area. Pure arithmetic on screen
+// rectangles, no platform calls.
 #pragma once
 
 #include <cstdint>

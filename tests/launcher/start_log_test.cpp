@@ -181,6 +181,16 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
       EXPECT_NE(record.find(part), std::string::npos) << c.what << ": " << part << " in " << record;
     EXPECT_EQ(record.find("\r\n\r\n"), record.size() - 4) << c.what;
   }
+  // A game refused by its check has that check as its detail: said once.
+  facts.game_check = "another build (window procedure 0x401000, not 0x454340)";
+  const std::string record =
+      StartRecord(facts,
+                  Outcome(Refusal::NotTheBuild, L"not the build",
+                          L"another build (window procedure 0x401000, not 0x454340)"),
+                  false);
+  EXPECT_NE(record.find("game check: another build (window procedure 0x401000"), std::string::npos)
+      << record;
+  EXPECT_EQ(record.find("detail:"), std::string::npos) << record;
 }
 
 TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
