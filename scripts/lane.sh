@@ -19,7 +19,8 @@
 # trap); both go through $QV4_QEMU32 (default scripts/qemu32), which the
 # tests point at a stand-in.
 # qv4_on_screen COMMAND... runs COMMAND on a virtual screen of its own
-# (Xvfb, $QV4_SCREEN), the one way every script and test makes one.
+# (Xvfb, $QV4_SCREEN), the one way every script and test makes one;
+# `scripts/lane.sh screen COMMAND...` runs the same in its own place (exec).
 # Run: `scripts/lane.sh [-v]` prints the 32-bit lane; `scripts/lane.sh run
 # COMMAND...` runs COMMAND in the environment of $QV4_LANE (wine64 when unset)
 # and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts;
@@ -100,7 +101,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       exec "$@" ;;
     screen)
       shift
-      qv4_on_screen "$@" ;;
+      # qv4_on_screen's line, exec'd: a signal to this process reaches the
+      # virtual screen's runner, and no shell is left between.
+      exec xvfb-run -a -s "-screen 0 $QV4_SCREEN" "$@" ;;
     -v | "") qv4_lane32 "$@" ;;
     *) echo "usage: scripts/lane.sh [-v] | scripts/lane.sh run|screen COMMAND..." >&2; exit 2 ;;
   esac

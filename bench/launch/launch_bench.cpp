@@ -161,7 +161,7 @@ void Row(const char* what, const std::vector<double>& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
+  if (argc < 5 || argc == 7) {
     std::fprintf(stderr,
                  "usage: launch_bench LAUNCHER.exe GAME.exe BARE.exe LIBRARY.dll [runs]\n"
                  "         [EARLIER_LAUNCHER.exe EARLIER_GAME.exe]\n");

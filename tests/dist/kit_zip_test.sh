@@ -42,7 +42,9 @@ mkdir -p "$downloads"
 if unzip -q "$zip" -d "$downloads"; then pass "the zip unpacks"; else fail "unzip failed"; exit 1; fi
 kit="$downloads/qv4-kit-$version"
 listed=$(cd "$kit" && ls | sort | tr '\n' ' ')
-wanted=$(for f in "${qv4_kit_files[@]}" README.txt; do basename "$f"; done | sort | tr '\n' ' ')
+# The zip's contents said here in full, not read from the list it is packed
+# from: a program dropped from that list fails here.
+wanted=$(printf '%s\n' QV4Controls.exe QV4Launcher.exe README.txt qv4_patch.dll | sort | tr '\n' ' ')
 [ "$listed" = "$wanted" ] &&
   pass "qv4-kit-$version/ holds the three programs and README.txt" ||
   fail "qv4-kit-$version/ holds: $listed"
@@ -60,8 +62,8 @@ first=$(head -n 1 "$readme" | tr -d '\r')
   fail "README.txt begins with \"$first\", not \"QV4 kit $version\""
 # The Launch Options line that the Steam test runs, read from the same
 # readme, reaches the player whole in README.txt.
-line=$(grep -E "^ +bash -c .*%command%\r?$" "$root/docs/player-readme.txt" | head -n 1 | sed 's/^ *//')
-[ -n "$line" ] && tr -d '\r' < "$readme" | grep -qxF "                   $line" &&
+line=$(tr -d '\r' < "$root/docs/player-readme.txt" | grep -E '^ +bash -c .*%command%$' | head -n 1)
+[ -n "$line" ] && tr -d '\r' < "$readme" | grep -qxF -- "$line" &&
   pass "README.txt gives the Launch Options line the Steam test runs" ||
   fail "README.txt lacks the Launch Options line \"$line\""
 # What a security program reads from the headers: the checksum of the bytes.

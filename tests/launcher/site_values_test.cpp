@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_sites.h"
+
 namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 960;
@@ -63,7 +65,7 @@ TEST(SiteValues, EachSiteWrongAloneIsRefusedAndNamed) {
       {4, 0x454400, kMouse},
       {4, kLibraryEnd, kMouse},
       // The game's own window procedure, or nothing.
-      {5, 0x454340, kMouse},
+      {5, game_sites::kHostWindowProc, kMouse},
       {5, 0, kMouse},
   };
   bool tried[kSiteCount] = {};

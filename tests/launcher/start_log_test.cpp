@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -199,19 +201,21 @@ TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
   std::string old;
   for (int n = 0; n < 40; ++n) old += RecordNumber(n);
   const std::string next = RecordNumber(99);
-  // The save's steps, counted on a save that is not killed.
-  WriteBytes(path, old);
-  seam::Reset();
-  ASSERT_TRUE(start_log::Append(path, next));
-  const int steps = seam::StepsTaken();
-  ASSERT_GT(steps, 2);
   for (bool refuse_new_files : {false, true}) {
-    for (int step = 0; step < steps + 1; ++step) {
+    // The save's steps, counted on a save of this kind that is not killed.
+    WriteBytes(path, old);
+    seam::Reset();
+    seam::RefuseNewFiles(refuse_new_files);
+    ASSERT_TRUE(start_log::Append(path, next));
+    const int steps = seam::StepsTaken();
+    ASSERT_GT(steps, 2);
+    for (int step = 0; step < steps; ++step) {
       WriteBytes(path, old);
       seam::Reset();
       seam::RefuseNewFiles(refuse_new_files);
       seam::Arm(step, seam::Fault::Crash);
       start_log::Append(path, next);
+      EXPECT_TRUE(seam::Crashed()) << "step " << step;
       seam::Reset();
       seam::RefuseNewFiles(false);
       const std::string after = ReadBytes(path);
@@ -224,9 +228,14 @@ TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
       } else {
         EXPECT_TRUE(after == old || after == old + next) << "killed at step " << step;
       }
+      // What the kill left beside the log goes, so that every save takes
+      // the counted steps (the sweep of it has tests of its own).
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename() != "QV4Launcher.log") std::filesystem::remove(entry.path());
     }
   }
   seam::Reset();
+  seam::RefuseNewFiles(false);
 }
 
 TEST(StartLog, ALogThatCannotBeReadOrWrittenIsLeftAsItIs) {
@@ -239,11 +248,16 @@ TEST(StartLog, ALogThatCannotBeReadOrWrittenIsLeftAsItIs) {
   EXPECT_FALSE(start_log::Append(path, RecordNumber(2)));
   seam::RefuseReads(false);
   EXPECT_EQ(ReadBytes(path), old);
-  // A full disk: every write fails.
-  for (int step = 0; step < 12; ++step) {
+  // A full disk: each step of the save fails in turn.
+  seam::Reset();
+  ASSERT_TRUE(start_log::Append(path, RecordNumber(2)));
+  const int steps = seam::StepsTaken();
+  WriteBytes(path, old);
+  for (int step = 0; step < steps; ++step) {
     seam::Reset();
     seam::Arm(step, seam::Fault::Fail);
     start_log::Append(path, RecordNumber(2));
+    EXPECT_GT(seam::StepsTaken(), step) << "the save ended before step " << step;
     seam::Reset();
     const std::string after = ReadBytes(path);
     EXPECT_TRUE(after == old || after == old + RecordNumber(2)) << "failed at step " << step;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
 std::vector<std::string> Labels(const SizeOptions& offer) {
@@ -166,7 +168,8 @@ TEST(WindowSizes, TheEnvironmentAsksForTheSizeWindowWithAnyValueBut0) {
 // Only a key whose meaning changes is written; "lockmouse" only where the
 // box says other than the mode does without it.
 TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
-  const auto path = std::filesystem::temp_directory_path() / "qv4_what_to_write_test.ini";
+  TempDir dir;
+  const std::string path = dir.File("qv4.ini");
   struct Case {
     const char* name;
     const char* file;
@@ -235,7 +238,7 @@ TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(path, std::ios::binary) << c.file;
-    const SizeWrite write = WhatToWrite(window_settings::Read(path.string().c_str()), c.chosen);
+    const SizeWrite write = WhatToWrite(window_settings::Read(path.c_str()), c.chosen);
     EXPECT_EQ(write.width, c.write.width);
     EXPECT_EQ(write.height, c.write.height);
     EXPECT_EQ(write.fullscreen, c.write.fullscreen);
@@ -248,7 +251,8 @@ TEST(WindowSizes, WritesOnlyTheKeysThatChange) {
 // What is set is what the library would read: a value that is not a
 // number counts as not set, as does a key of another section.
 TEST(WindowSizes, ReadsWhatTheLibraryReads) {
-  const auto path = std::filesystem::temp_directory_path() / "qv4_window_size_test.ini";
+  TempDir dir;
+  const std::string path = dir.File("qv4.ini");
   struct Case {
     const char* text;
     window_settings::Size expect;
@@ -264,14 +268,14 @@ TEST(WindowSizes, ReadsWhatTheLibraryReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream(path, std::ios::binary) << c.text;
-    const window_settings::Size read = window_settings::Read(path.string().c_str());
+    const window_settings::Size read = window_settings::Read(path.c_str());
     EXPECT_EQ(read.width.set, c.expect.width.set);
     EXPECT_EQ(read.height.set, c.expect.height.set);
     EXPECT_EQ(read.width.value, c.expect.width.value);
     EXPECT_EQ(read.height.value, c.expect.height.value);
   }
   std::filesystem::remove(path);
-  EXPECT_TRUE(window_settings::Read(path.string().c_str()).Unset());
+  EXPECT_TRUE(window_settings::Read(path.c_str()).Unset());
 }
 
 }  // namespace

@@ -166,7 +166,12 @@ printf '[Controls]\r\nKey65=66\r\n' > "$d/qv4.ini"
 printf '[Controls]\r\nKey70=71\r\n' > "$d/sub/qv4.ini"
 ln -sfn "$d" "$drive" || fail "drive root: $drive could not be made"
 cd "$d/sub" || exit 1
-if start "$d" 'Q:\QV4Controls.exe'; then
+# The premise: Wine names the folder the editor starts in Q:\sub. Were it
+# Z:\...\sub, Q:qv4.ini would name Q:\qv4.ini and the fault would not show.
+here_dos=$("$wine_run" cmd /c cd 2>/dev/null | tr -d '\r')
+if [ "$here_dos" != 'Q:\sub' ]; then
+  fail "drive root: set-up: Wine names the current folder \"$here_dos\", not Q:\sub"
+elif start "$d" 'Q:\QV4Controls.exe'; then
   keys c d
   click_ok
   if ended; then

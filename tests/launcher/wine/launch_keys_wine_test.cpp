@@ -43,8 +43,6 @@ bool Within(const std::function<bool()>& done) {
   return true;
 }
 
-// The editor's window, of a process that the launcher owning `window`
-// started (other tests may show editors of their own meanwhile).
 // The processes running now that the launcher owning `window` started.
 std::vector<DWORD> ChildrenOf(HWND window) {
   DWORD launcher = 0;
@@ -268,7 +266,6 @@ TEST_F(KeysButton, AnEditorThatIsNoProgramIsReportedWithTheSystemsReasonAndTheWi
   // (in the system's code page, as the editor's path above)
   const size_t named = text.find(L"What the launcher saw is in its log: ");
   EXPECT_NE(named, std::wstring::npos) << ToUtf8(text);
-  std::printf("BOX[%s]\n", ToUtf8(text).c_str());
   EXPECT_NE(text.find(L"\\QV4Launcher.log", named), std::wstring::npos) << ToUtf8(text);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(run.exit_code, 111u);

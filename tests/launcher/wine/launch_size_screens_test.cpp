@@ -59,10 +59,16 @@ std::vector<std::string> RowTexts(HWND list, int rows) {
     item.cchTextMax = kText;
     item.pszText = remote + sizeof(LVITEMA);
     char text[kText] = {};
-    if (!WriteProcessMemory(process, remote, &item, sizeof item, nullptr)) break;
+    if (!WriteProcessMemory(process, remote, &item, sizeof item, nullptr)) {
+      ADD_FAILURE() << "step: row " << row << " asked of the launcher: error " << GetLastError();
+      break;
+    }
     const auto n = SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
                                 reinterpret_cast<LPARAM>(remote));
-    if (!ReadProcessMemory(process, item.pszText, text, kText - 1, nullptr)) break;
+    if (!ReadProcessMemory(process, item.pszText, text, kText - 1, nullptr)) {
+      ADD_FAILURE() << "step: row " << row << " read from the launcher: error " << GetLastError();
+      break;
+    }
     texts.emplace_back(text, static_cast<size_t>(std::max<LRESULT>(0, n)));
   }
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
@@ -273,8 +279,9 @@ TEST_F(SizeScreens, TheRowsOfThisScreenWhatStartWritesAndWhatTheWindowShowsAgain
   EXPECT_EQ(seen.selected, c.selected_at_last);
   EXPECT_EQ(seen.lockmouse, c.lockmouse_at_last);
   EXPECT_EQ(seen.asksize, c.asksize_at_last);
-  if (GameStartsPatched() && seen.selected >= 0 &&
-      static_cast<size_t>(seen.selected) < seen.texts.size()) {
+  if (GameStartsPatched()) {
+    ASSERT_EQ(seen.texts.size(), c.rows.size());
+    ASSERT_GE(seen.selected, 0);
     EXPECT_EQ(seen.texts[static_cast<size_t>(seen.selected)],
               c.rows[static_cast<size_t>(c.selected_at_last)]);
   }

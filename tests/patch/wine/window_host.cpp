@@ -11,6 +11,7 @@
 //                                        minimise and the window's end
 //        patch_window_host place <off-screen|fitting|centre|maximised>
 //        patch_window_host show <seconds>  full screen held up, painted
+#include "events.h"
 #include "game_image.h"
 
 #include <cstdlib>
@@ -138,10 +139,7 @@ HWND MakeOtherWindow() {
                          300, 200, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
+void Pump() { PumpEvents(40, 2000); }
 
 // The library's black window in this process (other tests' may be about).
 BOOL CALLBACK FindBackdrop(HWND window, LPARAM found) {
@@ -158,14 +156,12 @@ HWND Backdrop() {
 }
 
 // `window` made the foreground window, and the platform's events about it
-// served until it stays so.
+// served until the queue is quiet with it in front.
 void Activate(HWND window) {
   for (int i = 0; i < 100; ++i) {
     if (GetForegroundWindow() != window) SetForegroundWindow(window);
-    Pump();
-    Sleep(20);
-    Pump();
-    if (GetForegroundWindow() == window && i >= 2) return;
+    PumpEvents(100, 2000);
+    if (GetForegroundWindow() == window) return;
   }
 }
 
@@ -252,7 +248,9 @@ int FullScreen(bool shrunk) {
   }
   const RECT picture = Centred(monitor.rcMonitor, picture_w, picture_h);
 
-  // COM only once the window is there, never at load.
+  // COM only once the window is there, never at load: the taskbar's list,
+  // whose DLL nothing else loads, is not there yet.
+  CHECK(GetModuleHandleA("explorerframe.dll") == nullptr);
   if (!ole_before) CHECK(GetModuleHandleA("ole32.dll") == nullptr);
   HWND window = MakeGameWindow(30, 40, WS_VISIBLE);
   if (!window) return Finish("full screen");
@@ -444,6 +442,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "show")) return Show(std::atoi(argv[2]));
   std::printf(
       "usage: patch_window_host fullscreen | shrunk | lock on|off | "
-      "place off-screen|fitting|centre|maximised\n");
+      "place off-screen|fitting|centre|maximised\n"
+      "       patch_window_host show SECONDS   (full screen held, for a screenshot)\n");
   return 2;
 }
