@@ -1,16 +1,13 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
 // a path into a buffer, a routine looked up by name, the system's text of an
-// error, whether a file or folder is there, a file opened to read its
-// headers. Wide text to UTF-8 and back is text_encoding's (WideToUtf8), the
-// parts of a path paths'.
+// error, whether a file or folder is there. Wide text to UTF-8 and back is text_encoding's
+// (WideToUtf8), the parts of a path paths'.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-
-#include "pe_headers.h"
 
 namespace win32 {
 
@@ -104,25 +101,6 @@ inline bool FileThere(const std::wstring& path) {
 inline bool FolderThere(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Reads an open file at any offset; the file's position is not used.
-inline pe::ReadAt ReaderOf(HANDLE file) {
-  return [file](uint64_t offset, void* into, uint32_t size) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    return ReadFile(file, into, size, &got, &at) && got == size;
-  };
-}
-
-// Opens a file to read its headers; others may read, write and delete it
-// meanwhile. Holds none when it cannot be opened (GetLastError says why).
-inline Handle OpenToRead(const std::wstring& path) {
-  return Handle(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace win32

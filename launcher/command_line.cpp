@@ -56,14 +56,10 @@ GameCommand SplitCommandLine(std::wstring_view raw) {
   GameCommand command;
   size_t at = SkipBlanks(raw, SkipProgramName(raw));
   if (at == raw.size()) return command;
-  const size_t first = at;
   at = SkipBlanks(raw, ParseArgument(raw, at, &command.game));
   // A front end that starts the launcher in the game's place by its own
   // name gives it the game's arguments alone: they all go to the game.
-  if (!ascii_case::EndsWith(command.game, kit_files::kProgramExtension)) {
-    command.game.clear();
-    at = first;
-  }
+  if (!ascii_case::EndsWith(command.game, kit_files::kProgramExtension)) return StandInCommand(raw);
   command.rest = std::wstring(raw.substr(at));
   return command;
 }

@@ -6,6 +6,7 @@
 
 #include "ascii_case.h"
 #include "paths.h"
+#include "pe_file_win32.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 

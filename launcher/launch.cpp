@@ -21,6 +21,7 @@
 #include "library_file.h"
 #include "patch_steps.h"
 #include "paths.h"
+#include "pe_file_win32.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 #include "window_settings.h"

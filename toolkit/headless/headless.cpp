@@ -151,17 +151,6 @@ class HeadlessListView : public HeadlessControl, public TListViewPeer {
   std::pair<int, int> client_{-1, -1};
 };
 
-class HeadlessCheckBox : public HeadlessControl, public TCheckBoxPeer {
- public:
-  HeadlessCheckBox(HeadlessBackend* backend, TCheckBox* box)
-      : HeadlessControl(backend, box), checked_(box->Checked()) {}
-  bool Checked() const override { return checked_; }
-  void SetChecked(bool checked) override { checked_ = checked; }
-
- private:
-  bool checked_;
-};
-
 class HeadlessForm : public HeadlessControl, public TFormPeer {
  public:
   HeadlessForm(HeadlessBackend* backend, TForm* form, int clientWidth, int clientHeight)
@@ -218,8 +207,9 @@ std::unique_ptr<TControlPeer> HeadlessBackend::MakeButton(TButton* button) {
 std::unique_ptr<TControlPeer> HeadlessBackend::MakeLabel(TLabel* label) {
   return std::make_unique<HeadlessControl>(this, label);
 }
+// The box keeps its own state: the control holds it without a box peer.
 std::unique_ptr<TControlPeer> HeadlessBackend::MakeCheckBox(TCheckBox* box) {
-  return std::make_unique<HeadlessCheckBox>(this, box);
+  return std::make_unique<HeadlessControl>(this, box);
 }
 
 void HeadlessBackend::Run(TForm*) {
