@@ -57,16 +57,13 @@ bool ChooseSize(const GameToStart& start, const window_settings::Settings& now, 
   const std::wstring editor = EditorIn(start.folder);
   if (!editor.empty())
     inputs.run_editor = [&backend, &editor, &start, seen, &log] {
-      HANDLE started = nullptr;
-      try {
-        started = StartEditor(editor, start.folder);
-      } catch (const Exception& e) {
-        // The path in full here; the box has it in the system's code page.
-        seen->troubles.push_back(L"key editor " + editor + L": " +
-                                 text_encoding::CodePageToWide(e.Message()));
-        throw Exception(e.Message() + "\r\n\r\n" +
-                        text_encoding::Utf8ToCodePage(
-                            text_encoding::WideToUtf8(Say(Txt::LogNamed, {{"log", log}}))));
+      std::wstring refused;
+      HANDLE started = StartEditor(editor, start.folder, &refused);
+      if (!started) {
+        // The log has the sentence whole; the box, in the system's code page.
+        seen->troubles.push_back(L"key editor: " + refused);
+        throw Exception(text_encoding::Utf8ToCodePage(
+            text_encoding::WideToUtf8(refused + L"\r\n\r\n" + Say(Txt::LogNamed, {{"log", log}}))));
       }
       const win32::Handle process(started);
       // The window keeps painting while it waits, disabled.

@@ -1,6 +1,5 @@
 #include "editor_start.h"
 
-#include "errors.h"
 #include "kit_files.h"
 #include "launcher_texts.h"
 #include "outcome.h"
@@ -13,7 +12,7 @@ std::wstring EditorIn(const std::wstring& folder) {
   return win32::FileThere(path) ? path : std::wstring();
 }
 
-HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {
+HANDLE StartEditor(const std::wstring& path, const std::wstring& folder, std::wstring* refused) {
   // By its full path, never searched for; quoted, since the path may hold
   // spaces.
   std::wstring line = L"\"" + path + L"\"";
@@ -23,8 +22,8 @@ HANDLE StartEditor(const std::wstring& path, const std::wstring& folder) {
   if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &info)) {
     const DWORD error = GetLastError();
-    throw Exception(text_encoding::Utf8ToCodePage(
-        text_encoding::WideToUtf8(EditorNotStartedText(path, error, win32::SystemText(error)))));
+    *refused = EditorNotStartedText(path, error, win32::SystemText(error));
+    return nullptr;
   }
   CloseHandle(info.hThread);
   return info.hProcess;

@@ -12,6 +12,6 @@
 std::wstring EditorIn(const std::wstring& folder);
 
 // Starts the editor at `path` with `folder` as its current folder and
-// returns its process. When Windows does not start it, throws an Exception
-// whose message gives the system's reason.
-HANDLE StartEditor(const std::wstring& path, const std::wstring& folder);
+// returns its process; nullptr when Windows did not start it, with the
+// player's sentence for why in `refused`.
+HANDLE StartEditor(const std::wstring& path, const std::wstring& folder, std::wstring* refused);

@@ -271,11 +271,17 @@ TEST_F(KeysButton, AnEditorThatIsNoProgramIsReportedWithTheSystemsReasonAndTheWi
   EXPECT_EQ(run.exit_code, 111u);
   EXPECT_EQ(run.processes_made, 0u);
   EXPECT_EQ(Settings(), kSettings);
+  // The log has the sentence with the path whole, letters outside the code
+  // page too, and once.
   const std::string record = FileBytes(log);
-  EXPECT_NE(record.find("trouble: key editor " + ToUtf8((folder_ / "QV4Controls.exe").wstring())),
+  EXPECT_NE(record.find("trouble: key editor: Windows did not start " +
+                        ToUtf8((folder_ / "QV4Controls.exe").wstring()) + " (error 193: "),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find("(error 193: "), std::string::npos) << record;
+  const size_t trouble = record.find("trouble: ");
+  ASSERT_NE(trouble, std::string::npos) << record;
+  const std::string line = record.substr(trouble, record.find('\n', trouble) - trouble);
+  EXPECT_EQ(line.find("\\QV4Controls.exe"), line.rfind("\\QV4Controls.exe")) << line;
 }
 
 }  // namespace
