@@ -173,7 +173,7 @@ TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
                               }
                             },
                             {{L"QV4_ASK_SIZE", L"1"}});
-    EXPECT_TRUE(run.size_window_shown);
+    EXPECT_TRUE(run.size_window_shown) << FileBytes(folder / "QV4Launcher.log");
     EXPECT_EQ(run.exit_code, 4u);
     ASSERT_TRUE(fs::exists(record_));
     EXPECT_EQ(SizeAtSites(), L"1024x768");

@@ -359,6 +359,18 @@ std::string UnixPath(const fs::path& path) {
   return text;
 }
 
+// The full path of `process`'s program; empty when it cannot be read.
+std::wstring ImageOf(DWORD process) {
+  HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (!handle) return L"";
+  std::wstring path(32768, L'\0');
+  DWORD size = static_cast<DWORD>(path.size());
+  if (!QueryFullProcessImageNameW(handle, 0, path.data(), &size)) size = 0;
+  CloseHandle(handle);
+  path.resize(size);
+  return path;
+}
+
 // What a Linux-side start ended with: its exit code (-1: none within the
 // limit) and whether its size window showed.
 struct LinuxRun {
@@ -409,14 +421,19 @@ LinuxRun StartFromLinux(const fs::path& root, const std::string& launcher, const
   CloseHandle(info.hProcess);
   const auto deadline = Deadline(kRunLimit);
   const std::wstring name = fs::path(FromUtf8(launcher)).filename().wstring();
+  const std::wstring here = Lower(root.wstring() + L"\\");
   while (!fs::exists(code) && std::chrono::steady_clock::now() < deadline) {
     Sleep(100);
-    // The launcher's windows, by its process: other tests' may show too.
+    // The launcher's windows, by its process: of its name, and its program
+    // in this test's folder. Other tests' launchers, of the same name, show
+    // at the same time, and an Esc would end theirs.
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
-      if (Lower(entry.szExeFile) != Lower(name)) continue;
+      if (Lower(entry.szExeFile) != Lower(name) ||
+          Lower(ImageOf(entry.th32ProcessID)).rfind(here, 0) != 0)
+        continue;
       if (HWND size = WindowOf(entry.th32ProcessID, L"QV4 Launcher Size Form"); size) {
         if (!run.size_window_shown) Sleep(300);  // until it serves its events
         run.size_window_shown = true;
