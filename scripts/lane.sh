@@ -71,6 +71,10 @@ qv4_lane_env() {
   export QV4_LANE=$lane QV4_WINESERVER=$QV4_WINE_DIR/wineserver QV4_SCREEN
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  # Wine spells Unix file names in the locale's character set: in a bare C
+  # locale (a job started without LANG) it cannot open a folder named
+  # outside ASCII, as players' UTF-8 systems can.
+  if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_ALL=C.UTF-8; fi
 }
 
 qv4_on_screen() {

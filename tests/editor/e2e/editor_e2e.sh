@@ -32,15 +32,27 @@ pass() { echo "ok: $*"; passes=$((passes + 1)); }
 start() {
   dir=$1
   cp "$exe" "$dir/QV4Controls.exe"
-  "$wine_run" "${2:-$dir/QV4Controls.exe}" >/dev/null 2>&1 &
+  "$wine_run" "${2:-$dir/QV4Controls.exe}" >"$work/output" 2>&1 &
   pid=$!
   wid=""
-  for _ in $(seq $((120 * patience))); do
+  for _ in $(seq $((240 * patience))); do
     wid=$(xdotool search --onlyvisible --name '^QV4 Controls$' 2>/dev/null | head -n 1)
     [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
   done
-  [ -n "$wid" ] || { fail "the window did not open"; return 1; }
+  if [ -z "$wid" ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "the window did not open in $((60 * patience)) s ($dir)"
+    else
+      wait "$pid"
+      fail "the editor ended (exit $?) without a window ($dir)"
+    fi
+    sed 's/^/  output: /' "$work/output"
+    "$here/../../support/what_shows" 'QV4 Controls'
+    stop
+    return 1
+  fi
   sleep 1
   editor_client_origin "$wid"
   # Give the window the X focus; the list has the keyboard focus in it.

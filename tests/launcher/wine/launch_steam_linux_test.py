@@ -83,6 +83,13 @@ def wait_for_window(title, seconds=60):
     return None
 
 
+def what_shows(title):
+    """The display's windows and the Wine processes, for a failure's message."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
+                          "what_shows")
+    return subprocess.run([script, title], capture_output=True, text=True).stdout
+
+
 def editor_window():
     """The editor's geometry as the tests click it (tests/support/editor_window.sh)."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
@@ -190,7 +197,7 @@ class SteamOnLinux(unittest.TestCase):
         self.settings(b"")
         run = self.steam_runs("%command%")
         window = wait_for_window("QV4 Launcher")
-        self.assertIsNotNone(window, "no size window")
+        self.assertIsNotNone(window, "no size window\n" + what_shows("QV4 Launcher"))
         time.sleep(0.5)
         press(window, "Down")  # 1024 x 768 to 1280 x 960, on Xvfb's 1280 x 1024
         press(window, "Return")
@@ -201,7 +208,8 @@ class SteamOnLinux(unittest.TestCase):
         self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
         run = self.steam_runs("QV4_ASK_SIZE=1 %command% -window")
         window = wait_for_window("QV4 Launcher")
-        self.assertIsNotNone(window, "QV4_ASK_SIZE=1 was set, yet no size window showed")
+        self.assertIsNotNone(
+            window, "QV4_ASK_SIZE=1 was set, yet no size window showed\n" + what_shows("QV4 Launcher"))
         time.sleep(0.5)
         press(window, "Down")  # 800 x 600 to 1024 x 768
         press(window, "Return")
@@ -219,12 +227,12 @@ class SteamOnLinux(unittest.TestCase):
         shutil.copy(EDITOR, os.path.join(self.game, "QV4Controls.exe"))
         run = self.steam_runs("QV4_ASK_SIZE=1 %command%")
         window = wait_for_window("QV4 Launcher")
-        self.assertIsNotNone(window, "no size window")
+        self.assertIsNotNone(window, "no size window\n" + what_shows("QV4 Launcher"))
         time.sleep(0.5)
         press(window, "Down")  # 800 x 600 to 1024 x 768
         click(window, (260, 340), (43, 320))  # Keys..., left of Start and Cancel
         editor = wait_for_window("QV4 Controls")
-        self.assertIsNotNone(editor, "Keys... opened no editor")
+        self.assertIsNotNone(editor, "Keys... opened no editor\n" + what_shows("QV4 Controls"))
         time.sleep(1)
         # The list takes the keys. Xvfb has no window manager to give the
         # clicked window the focus, so it is given as one would.
@@ -320,7 +328,8 @@ class SteamOnLinux(unittest.TestCase):
             window = wait_for_window("QV4 Launcher", 30)
         finally:
             xdotool("keyup", "shift")
-        self.assertIsNotNone(window, "Shift was held, yet no size window showed")
+        self.assertIsNotNone(
+            window, "Shift was held, yet no size window showed\n" + what_shows("QV4 Launcher"))
         time.sleep(0.5)
         press(window, "Escape")
         self.assertEqual(run.wait(timeout=60), 111)
