@@ -1,7 +1,8 @@
 // What the programs' Win32 code (the launcher, the editor's entry) needs
 // in several places: a handle's owner, the whole text of a call that writes
-// a path into a buffer, a routine looked up by name, the system's text of an
-// error, whether a file or folder is there. Wide text to UTF-8 and back is text_encoding's
+// a path into a buffer, a routine looked up by name, a process start that
+// outlasts Wine's passing refusal, the system's text of an error, whether a
+// file or folder is there. Wide text to UTF-8 and back is text_encoding's
 // (WideToUtf8), the parts of a path paths'.
 #pragma once
 
@@ -54,6 +55,21 @@ template <class Routine>
 Routine RoutineOf(HMODULE module, const char* name) {
   if (!module) return nullptr;
   return reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Calls `create` (a CreateProcessW call, returning its BOOL) and, when it
+// fails with ERROR_INTERNAL_ERROR, once more. Wine, under load, now and then
+// fails a start so: the new process died in Wine's own start-up, before any
+// of its code, and nothing of it is left. A second start does not meet it.
+// `*again` (when given) says whether there was a second. The last error is
+// the last call's.
+template <class Create>
+bool StartProcess(Create create, bool* again = nullptr) {
+  if (again) *again = false;
+  if (create()) return true;
+  if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+  if (again) *again = true;
+  return create() != FALSE;
 }
 
 // The full path of the running program.

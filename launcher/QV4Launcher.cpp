@@ -58,7 +58,9 @@ bool ChooseSize(const GameToStart& start, const window_settings::Settings& now, 
   if (!editor.empty())
     inputs.run_editor = [&backend, &editor, &start, seen, &log] {
       std::wstring refused;
-      HANDLE started = StartEditor(editor, start.folder, &refused);
+      bool again = false;
+      HANDLE started = StartEditor(editor, start.folder, &refused, &again);
+      if (again) seen->troubles.push_back(StartedAgainTrouble(L"key editor"));
       if (!started) {
         // The log has the sentence whole; the box, in the system's code page.
         seen->troubles.push_back(L"key editor: " + refused);

@@ -13,5 +13,7 @@ std::wstring EditorIn(const std::wstring& folder);
 
 // Starts the editor at `path` with `folder` as its current folder and
 // returns its process; nullptr when Windows did not start it, with the
-// player's sentence for why in `refused`.
-HANDLE StartEditor(const std::wstring& path, const std::wstring& folder, std::wstring* refused);
+// player's sentence for why in `refused`. *again says that a start Wine
+// refused in passing was made again (win32::StartProcess).
+HANDLE StartEditor(const std::wstring& path, const std::wstring& folder, std::wstring* refused,
+                   bool* again);

@@ -143,9 +143,12 @@ LaunchResult StartPatched(const GameToStart& start, StartFacts* seen) {
   auto refused = [](Outcome outcome) { return LaunchResult{std::move(outcome), 0}; };
 
   Game process;
-  if (!CreateSuspended(start.game, GameCommandLine(start.game, start.rest), start.folder,
-                       &process.info)) {
-    const DWORD error = GetLastError();
+  bool again = false;
+  const bool created = CreateSuspended(start.game, GameCommandLine(start.game, start.rest),
+                                       start.folder, &process.info, &again);
+  const DWORD error = created ? 0 : GetLastError();
+  if (again) seen->troubles.push_back(StartedAgainTrouble(L"game"));
+  if (!created) {
     process.info = {};
     return refused(StartRefusedOutcome(start.game, error, win32::SystemText(error)));
   }

@@ -32,8 +32,8 @@ Outcome Failed(Txt step) {
   return FailedOutcome(Say(step), error, win32::SystemText(error));
 }
 
-bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wstring& folder,
-                     PROCESS_INFORMATION* info) {
+bool CreateSuspended(const std::wstring& game, const std::wstring& line, const std::wstring& folder,
+                     PROCESS_INFORMATION* info, bool* again) {
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   startup.cb = sizeof startup;
@@ -42,8 +42,13 @@ bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wst
   startup.lpReserved = nullptr;
   startup.cbReserved2 = 0;
   startup.lpReserved2 = nullptr;
-  return CreateProcessW(game.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, folder.c_str(), &startup, info) != FALSE;
+  return win32::StartProcess(
+      [&] {
+        std::wstring writable = line;
+        return CreateProcessW(game.c_str(), writable.data(), nullptr, nullptr, FALSE,
+                              CREATE_SUSPENDED, nullptr, folder.c_str(), &startup, info);
+      },
+      again);
 }
 
 bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Outcome* outcome) {

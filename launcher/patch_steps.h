@@ -18,9 +18,10 @@ Outcome Failed(Txt step);
 // line and what the launcher was started with (a shortcut's "Run:
 // Maximized", its title); the launcher's standard handles and no other
 // handle of its own are passed on. False, with the last Windows error set,
-// when Windows does not start it.
-bool CreateSuspended(const std::wstring& game, std::wstring line, const std::wstring& folder,
-                     PROCESS_INFORMATION* info);
+// when Windows does not start it. A start that Wine refuses in passing is
+// made again (win32::StartProcess); *again says so.
+bool CreateSuspended(const std::wstring& game, const std::wstring& line, const std::wstring& folder,
+                     PROCESS_INFORMATION* info, bool* again);
 
 // Loads the library into the suspended game from a thread of its own; the
 // game's main thread has not run any of the game's code yet. False, with

@@ -25,12 +25,19 @@ struct StartFacts {
   std::optional<window_settings::Settings> settings;
   std::vector<uint32_t> sites;  // as read back from the game
   // What went wrong on the way without ending the start (the key editor
-  // that did not start), as its box said it.
+  // that did not start, as its box said it; a start made again).
   std::vector<std::wstring> troubles;
   bool ran = false;  // the game was let run
   unsigned long exit_code = 0;
   uint64_t milliseconds = 0;  // how long it ran
 };
+
+// The trouble of a program (`who`: "game", "key editor") whose first start
+// Wine refused in passing (win32::StartProcess).
+inline std::wstring StartedAgainTrouble(const wchar_t* who) {
+  return std::wstring(who) +
+         L": the first start failed with error 1359 (internal error), so it was started again";
+}
 
 // The record of a start that ended with `refused` (none: the game ran, or
 // the size window was closed when `cancelled`).

@@ -102,7 +102,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const std::wstring folder = paths::FolderOf(game);
 
   const double t0 = Now();
-  if (!CreateSuspended(game, L"\"" + game + L"\"", folder, &pi)) {
+  if (!CreateSuspended(game, L"\"" + game + L"\"", folder, &pi, nullptr)) {
     std::fprintf(stderr, "the game did not start suspended (error %lu)\n", GetLastError());
     return false;
   }

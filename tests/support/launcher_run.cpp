@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "win32_helpers.h"
+
 namespace fs = std::filesystem;
 
 bool GameStartsPatched() {
@@ -114,18 +116,14 @@ LauncherRun RunLauncher(const LauncherStart& start) {
   }
   startup.hStdError = error;
   PROCESS_INFORMATION info = {};
-  // Wine now and then refuses a start with an internal error (1359) that a
-  // second try does not meet: the test's own start, not the launcher's.
-  BOOL started = FALSE;
-  DWORD start_error = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Made again when Wine refuses it in passing, as the launcher's own starts are.
+  const bool started = win32::StartProcess([&] {
     std::wstring line = start.line;
-    started = CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), line.data(),
-                             nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                             start.folder.wstring().c_str(), &startup, &info);
-    start_error = started ? 0 : GetLastError();
-    if (start_error != ERROR_INTERNAL_ERROR) break;
-  }
+    return CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), line.data(),
+                          nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                          start.folder.wstring().c_str(), &startup, &info);
+  });
+  const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(error);
   for (const auto& [name, value] : before) SetEnvironmentVariableW(name.c_str(), value.c_str());
   for (const std::wstring& name : unset) SetEnvironmentVariableW(name.c_str(), nullptr);
