@@ -3,6 +3,7 @@
 #include "ascii_case.h"
 #include "kit_files.h"
 #include "paths.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -24,4 +25,16 @@ bool IsKitProgram(std::wstring_view name) {
 
 std::string SettingsFileIn(std::string_view folder) {
   return paths::Joined(folder, kit_files::kSettings);
+}
+
+std::wstring LibraryFileIn(std::wstring_view folder) {
+  return paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
+}
+
+std::wstring StartLogIn(std::wstring_view folder) {
+  return paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kStartLog));
+}
+
+std::wstring EditorFileIn(std::wstring_view folder) {
+  return paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kEditor));
 }

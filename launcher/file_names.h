@@ -1,6 +1,6 @@
 // What a file's name says to the launcher: its own name, the kit's
 // programs, compared by the kit's one rule of case (ascii_case.h); and the
-// settings file's path in a folder.
+// paths of the kit's files in a folder, built here only.
 #pragma once
 
 #include <string>
@@ -18,3 +18,7 @@ bool IsKitProgram(std::wstring_view name);
 
 // The settings file in `folder` (UTF-8, as file_io's paths are).
 std::string SettingsFileIn(std::string_view folder);
+// The patch library, the start log and the key editor in `folder`.
+std::wstring LibraryFileIn(std::wstring_view folder);
+std::wstring StartLogIn(std::wstring_view folder);
+std::wstring EditorFileIn(std::wstring_view folder);

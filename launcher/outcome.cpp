@@ -1,5 +1,7 @@
 #include "outcome.h"
 
+#include "hex.h"
+
 #include "launcher_texts.h"
 #include "paths.h"
 #include "text_encoding.h"
@@ -31,16 +33,6 @@ std::wstring StartRefusedText(const std::wstring& program, uint32_t error,
 
 }  // namespace
 
-std::wstring Hex(uint64_t value) {
-  const wchar_t digits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  do {
-    text.insert(text.begin(), digits[value & 15]);
-    value >>= 4;
-  } while (value);
-  return L"0x" + text;
-}
-
 std::wstring MachineName(uint16_t machine) {
   switch (machine) {
     case pe::kMachineI386:
@@ -52,7 +44,7 @@ std::wstring MachineName(uint16_t machine) {
     case pe::kMachineArm64:
       return L"64-bit ARM";
   }
-  return L"machine " + Hex(machine);
+  return L"machine " + Hex<wchar_t>(machine);
 }
 
 std::wstring DescribeCheck(const FileFacts& facts) {
@@ -64,7 +56,7 @@ std::wstring DescribeCheck(const FileFacts& facts) {
     case FileCheck::NotProgram:
       return Say(Txt::CheckNotProgram);
     case FileCheck::OtherMachine:
-      return Say(Txt::CheckOtherMachine, {{"machine", Hex(facts.machine)}});
+      return Say(Txt::CheckOtherMachine, {{"machine", Hex<wchar_t>(facts.machine)}});
     case FileCheck::OtherImageBase:
       return Say(Txt::CheckOtherImageBase);
     case FileCheck::SitesOutside:
@@ -75,12 +67,6 @@ std::wstring DescribeCheck(const FileFacts& facts) {
   return L"";
 }
 
-namespace {
-
-std::string Narrow(const std::wstring& text) { return text_encoding::WideToUtf8(text); }
-
-}  // namespace
-
 std::string CheckDetail(const FileFacts& facts) {
   switch (facts.check) {
     case FileCheck::Build:
@@ -90,15 +76,14 @@ std::string CheckDetail(const FileFacts& facts) {
     case FileCheck::NotProgram:
       return "not a Windows program";
     case FileCheck::OtherMachine:
-      return "machine " + Narrow(Hex(facts.machine));
+      return "machine " + Hex(facts.machine);
     case FileCheck::OtherImageBase:
-      return "image base " + Narrow(Hex(facts.image_base)) + ", the build's " +
-             Narrow(Hex(game_build::kImageBase));
+      return "image base " + Hex(facts.image_base) + ", the build's " + Hex(game_build::kImageBase);
     case FileCheck::SitesOutside:
-      return "image base " + Narrow(Hex(facts.image_base)) + ", its image does not hold the sites";
+      return "image base " + Hex(facts.image_base) + ", its image does not hold the sites";
     case FileCheck::OtherWindowProc:
-      return "window procedure " + Narrow(Hex(facts.window_proc_value)) + ", the build's " +
-             Narrow(Hex(game_build::kHostWindowProc));
+      return "window procedure " + Hex(facts.window_proc_value) + ", the build's " +
+             Hex(game_build::kHostWindowProc);
   }
   return "";
 }
@@ -116,7 +101,7 @@ std::string LibraryCheckDetail(const LibraryFacts& facts) {
     case LibraryCheck::Program:
       return "a program, not a DLL";
     case LibraryCheck::OtherMachine:
-      return "machine " + Narrow(Hex(facts.machine));
+      return "machine " + Hex(facts.machine);
   }
   return "";
 }
@@ -207,6 +192,7 @@ Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstri
 Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std::wstring& dll) {
   if (!dll.empty())
     return {Refusal::Failed,
-            Say(Txt::DllMissing, {{"game", game}, {"status", Hex(status)}, {"dll", dll}})};
-  return {Refusal::Failed, Say(Txt::EndedLoading, {{"game", game}, {"status", Hex(status)}})};
+            Say(Txt::DllMissing, {{"game", game}, {"status", Hex<wchar_t>(status)}, {"dll", dll}})};
+  return {Refusal::Failed,
+          Say(Txt::EndedLoading, {{"game", game}, {"status", Hex<wchar_t>(status)}})};
 }

@@ -71,8 +71,6 @@ Outcome FailedOutcome(const std::wstring& step, uint32_t error, const std::wstri
 // The game ended while Windows loaded it, with the NTSTATUS `status`;
 // `dll`, when known, is the DLL it needs that was not found.
 Outcome EndedLoadingOutcome(const std::wstring& game, uint32_t status, const std::wstring& dll);
-// "0x" and the value in upper-case hexadecimal digits.
-std::wstring Hex(uint64_t value);
 // A PE file's machine as a player reads it ("32-bit x86"), else "machine"
 // and its value.
 std::wstring MachineName(uint16_t machine);

@@ -1,11 +1,10 @@
 #include "start_record.h"
 
+#include "hex.h"
 #include "start_log.h"
 #include "text_encoding.h"
 
 namespace {
-
-std::string Hex(uint32_t value) { return text_encoding::WideToUtf8(::Hex(value)); }
 
 std::string Switch(const window_settings::Key& key) {
   return key.set ? std::to_string(key.value) : "unset";

@@ -27,7 +27,8 @@ if(QV4_SHIPPED_PATCH_DLL STREQUAL "${CMAKE_SOURCE_DIR}/build/win32/patch/qv4_pat
 endif()
 
 add_library(qv4_test_emulator STATIC EXCLUDE_FROM_ALL machine.cpp machine.h)
-target_include_directories(qv4_test_emulator PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${QV4_UNICORN_INCLUDE})
+target_include_directories(qv4_test_emulator PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${QV4_UNICORN_INCLUDE}
+  ${CMAKE_SOURCE_DIR}/common)
 target_link_libraries(qv4_test_emulator PUBLIC ${QV4_UNICORN_LIBRARY})
 
 # qv4_emulated_test(NAME FILE_DEFINE FILE SOURCES... LABELS...): a test on

@@ -1,5 +1,7 @@
 #include "machine.h"
 
+#include "hex.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -33,12 +35,6 @@ uint32_t UnicornProtection(uint32_t protection) {
 
 void Check(uc_err err, const char* what) {
   if (err != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(err));
-}
-
-std::string Hex(uint64_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << value;
-  return out.str();
 }
 
 // A 32-bit data segment: flat for SS, DS and ES, the thread's block for FS.

@@ -1,4 +1,4 @@
-#include "work_area.h"
+#include "screen.h"
 
 #include <windows.h>
 #include <shellscalingapi.h>

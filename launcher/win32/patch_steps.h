@@ -12,7 +12,7 @@
 #include "outcome.h"
 
 // The step that failed, with the last Windows error.
-Outcome Failed(Txt step);
+Outcome LastErrorOutcome(Txt step);
 
 // Creates the game suspended, in `folder`, with `line` as its command
 // line and what the launcher was started with (a shortcut's "Run:

@@ -1,6 +1,6 @@
 #include "editor_start.h"
 
-#include "kit_files.h"
+#include "file_names.h"
 #include "launcher_texts.h"
 #include "outcome.h"
 #include "paths.h"
@@ -8,7 +8,7 @@
 #include "win32_helpers.h"
 
 std::wstring EditorIn(const std::wstring& folder) {
-  const std::wstring path = paths::Joined(folder, text_encoding::Utf8ToWide(kit_files::kEditor));
+  const std::wstring path = EditorFileIn(folder);
   return win32::FileThere(path) ? path : std::wstring();
 }
 

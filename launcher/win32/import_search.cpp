@@ -6,7 +6,7 @@
 
 #include "ascii_case.h"
 #include "paths.h"
-#include "pe_file_win32.h"
+#include "pe_file.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 

@@ -1,5 +1,6 @@
 #include "patch_steps.h"
 
+#include "hex.h"
 #include "site_values.h"
 #include "win32_helpers.h"
 
@@ -27,7 +28,7 @@ bool InModule(HANDLE process, uint32_t address, uint32_t module) {
 
 }  // namespace
 
-Outcome Failed(Txt step) {
+Outcome LastErrorOutcome(Txt step) {
   DWORD error = GetLastError();
   return FailedOutcome(Say(step), error, win32::SystemText(error));
 }
@@ -55,22 +56,22 @@ bool LoadInto(HANDLE process, const std::wstring& library, uint32_t* module, Out
   const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
   void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (!remote) {
-    *outcome = Failed(Txt::StepReserve);
+    *outcome = LastErrorOutcome(Txt::StepReserve);
     return false;
   }
   bool ok = false;
   if (!WriteProcessMemory(process, remote, library.c_str(), bytes, nullptr)) {
-    *outcome = Failed(Txt::StepWrite);
+    *outcome = LastErrorOutcome(Txt::StepWrite);
   } else {
     // kernel32 lies at the same address in every process of this bitness.
     auto load =
         win32::RoutineOf<LPTHREAD_START_ROUTINE>(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW");
     win32::Handle thread(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
     if (!thread.h) {
-      *outcome = Failed(Txt::StepThread);
+      *outcome = LastErrorOutcome(Txt::StepThread);
     } else if (WaitForSingleObject(thread.h, kLoadTimeoutMs) != WAIT_OBJECT_0) {
       SetLastError(ERROR_TIMEOUT);
-      *outcome = Failed(Txt::StepLoadInTime);
+      *outcome = LastErrorOutcome(Txt::StepLoadInTime);
     } else {
       DWORD result = 0;
       GetExitCodeThread(thread.h, &result);
@@ -87,8 +88,8 @@ std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t 
   SitesSeen ignored;
   if (!seen) seen = &ignored;
   const auto named = [](size_t i) {
-    return L"site " + std::to_wstring(i + 1) + L" (" + Hex(game_build::kPatchTable[i].address) +
-           L")";
+    return L"site " + std::to_wstring(i + 1) + L" (" +
+           Hex<wchar_t>(game_build::kPatchTable[i].address) + L")";
   };
   uint32_t values[kSiteCount] = {};
   for (size_t i = 0; i < kSiteCount; ++i) {
@@ -115,8 +116,8 @@ std::wstring CheckSites(HANDLE process, uint32_t module, int32_t width, int32_t 
       seen->detail =
           named(wrong) + L" holds " + std::to_wstring(static_cast<int32_t>(values[wrong]));
     else
-      seen->detail =
-          named(wrong) + L" holds " + Hex(values[wrong]) + L", the library lies at " + Hex(module);
+      seen->detail = named(wrong) + L" holds " + Hex<wchar_t>(values[wrong]) +
+                     L", the library lies at " + Hex<wchar_t>(module);
   }
   return verdict;
 }

@@ -13,18 +13,17 @@
 #include "editor_start.h"
 #include "errors.h"
 #include "file_io.h"
-#include "kit_files.h"
+#include "file_names.h"
 #include "kit_version.h"
 #include "launch.h"
 #include "launcher_texts.h"
-#include "paths.h"
+#include "screen.h"
 #include "size_form.h"
 #include "start_log.h"
 #include "text_encoding.h"
 #include "win32/win32_backend.h"
 #include "win32_helpers.h"
 #include "window_size.h"
-#include "work_area.h"
 
 namespace {
 
@@ -77,11 +76,17 @@ bool ChooseSize(const GameToStart& start, const window_settings::Settings& now, 
   return form->Started();
 }
 
+// Wine's version, where the launcher runs under Wine; null on Windows.
+const char* WineVersion() {
+  using GetWineVersion = const char*(CDECL*)();
+  auto get = win32::RoutineOf<GetWineVersion>(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+  return get ? get() : nullptr;
+}
+
 // Whether Shift is down now. Windows gets the documented call; under Wine,
 // user32's would open the display on every start (desktop_shift.cpp).
 bool ShiftHeld() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll && GetProcAddress(ntdll, "wine_get_version")) return JoinDesktopThenReadShift();
+  if (WineVersion()) return JoinDesktopThenReadShift();
   return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
 }
 
@@ -90,9 +95,10 @@ bool AskedByEnvironment() {
   return AsksForTheSize(win32::EnvironmentVariable(kAskSizeVariable).c_str());
 }
 
-// Windows' version as the system has it (GetVersionEx answers what the
-// manifest allows), and Wine's when under Wine.
-void SystemVersions(StartFacts* facts) {
+// The record's head: the start's time, the kit's version, Windows' version
+// as the system has it (GetVersionEx answers what the manifest allows), and
+// Wine's when under Wine.
+void StampTheStart(StartFacts* facts) {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   OSVERSIONINFOW version = {};
@@ -101,8 +107,7 @@ void SystemVersions(StartFacts* facts) {
     facts->windows = std::to_string(version.dwMajorVersion) + "." +
                      std::to_string(version.dwMinorVersion) + "." +
                      std::to_string(version.dwBuildNumber);
-  using WineVersion = const char*(CDECL*)();
-  if (auto wine = win32::RoutineOf<WineVersion>(ntdll, "wine_get_version")) facts->wine = wine();
+  if (const char* wine = WineVersion()) facts->wine = wine;
   SYSTEMTIME now;
   GetLocalTime(&now);
   char time[32];
@@ -126,11 +131,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   GameToStart start;
   StartFacts seen;
   // The record is written when the game has ended; its time is the start's.
-  SystemVersions(&seen);
+  StampTheStart(&seen);
   std::optional<Outcome> refused = PrepareLaunch(GetCommandLineW(), &start, &seen);
-  const std::wstring log =
-      paths::Joined(seen.folder.empty() ? paths::FolderOf(win32::ProgramPath()) : seen.folder,
-                    text_encoding::Utf8ToWide(kit_files::kStartLog));
+  // Every way through PrepareLaunch names the folder: the game's, else the
+  // launcher's.
+  const std::wstring log = StartLogIn(seen.folder);
   LaunchResult result;
   if (!refused) {
     const window_settings::Settings now = window_settings::Read(start.settings.c_str());

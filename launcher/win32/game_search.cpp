@@ -8,7 +8,7 @@
 #include "file_names.h"
 #include "kit_files.h"
 #include "paths.h"
-#include "pe_file_win32.h"
+#include "pe_file.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 

@@ -16,12 +16,11 @@
 #include "game_build.h"
 #include "game_choice.h"
 #include "imports.h"
-#include "kit_files.h"
 #include "launcher_texts.h"
 #include "library_file.h"
 #include "patch_steps.h"
 #include "paths.h"
-#include "pe_file_win32.h"
+#include "pe_file.h"
 #include "text_encoding.h"
 #include "win32_helpers.h"
 #include "window_settings.h"
@@ -29,7 +28,6 @@
 namespace {
 
 using paths::FolderOf;
-using paths::Joined;
 using paths::NameOf;
 using win32::Handle;
 
@@ -130,7 +128,7 @@ std::optional<Outcome> PrepareLaunch(const std::wstring& command_line, GameToSta
 
   // Only the copy beside the launcher, by its full path: never one found
   // through the DLL search path.
-  const std::wstring library = Joined(kit_folder, text_encoding::Utf8ToWide(kit_files::kLibrary));
+  const std::wstring library = LibraryFileIn(kit_folder);
   seen->library = library;
   if (std::optional<Outcome> refused = CheckTheLibrary(library, &seen->library_check))
     return refused;
@@ -177,7 +175,7 @@ LaunchResult StartPatched(const GameToStart& start, StartFacts* seen) {
   if (!wrong.empty()) return refused(PatchNotTakenOutcome(start.library, wrong, sites.detail));
 
   if (ResumeThread(process.info.hThread) == static_cast<DWORD>(-1))
-    return refused(Failed(Txt::StepResume));
+    return refused(LastErrorOutcome(Txt::StepResume));
   process.released = true;
   const ULONGLONG began = GetTickCount64();
   WaitForSingleObject(process.info.hProcess, INFINITE);
