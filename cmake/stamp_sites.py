@@ -9,13 +9,10 @@ Usage: stamp_sites.py EXE --base BASE --sites ADDR:KIND,... --size WxH
                      --window-proc VALUE
 """
 import argparse
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "support"))
-from pe_file import PeFile  # noqa: E402
+from pe_file import PeFile  # beside this script
 
 
 def main():

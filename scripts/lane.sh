@@ -23,8 +23,7 @@
 # `scripts/lane.sh screen COMMAND...` runs the same in its own place (exec).
 # Run: `scripts/lane.sh [-v]` prints the 32-bit lane; `scripts/lane.sh run
 # COMMAND...` runs COMMAND in the environment of $QV4_LANE (wine64 when unset)
-# and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts;
-# `scripts/lane.sh screen COMMAND...` runs COMMAND by qv4_on_screen.
+# and of the build tree $QV4_BUILD_TREE, as ctest runs the tests' scripts.
 
 qv4_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QV4_WINE_DIR=/usr/lib/wine

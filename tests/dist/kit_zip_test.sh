@@ -67,7 +67,7 @@ line=$(tr -d '\r' < "$root/docs/player-readme.txt" | grep -E '^ +bash -c .*%comm
   pass "README.txt gives the Launch Options line the Steam test runs" ||
   fail "README.txt lacks the Launch Options line \"$line\""
 # What a security program reads from the headers: the checksum of the bytes.
-python3 "$root/tests/support/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
+python3 "$root/cmake/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
   pass "each program's PE checksum fits its bytes" ||
   fail "a PE checksum does not fit"
 

@@ -41,7 +41,7 @@ import struct
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 from pe_file import PeFile  # noqa: E402
 
 # DLLs that come with Windows (and Wine); a statically linked binary needs

@@ -84,7 +84,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("exe")
     p.add_argument("--description", default="QV4 Controls")
-    p.add_argument("--version", required=True, help="the project's version, X.Y.Z")
+    p.add_argument("--version", required=True, help="the kit's version, X.Y.Z or X.Y.Z-MARK")
     p.add_argument("--dll", action="store_true")
     p.add_argument("--windres", action="append")
     a = p.parse_args()
@@ -121,7 +121,8 @@ def main():
         signature, _, ms, ls = struct.unpack_from("<IIII", fixed) if len(fixed) >= 16 else (0, 0, 0, 0)
         check(key == "VS_VERSION_INFO" and signature == 0xFEEF04BD, "version resource readable")
         numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-        wanted = tuple(int(n) for n in a.version.split(".")) + (0,)
+        release, _, mark = a.version.partition("-")
+        wanted = tuple(int(n) for n in release.split(".")) + (0,)
         check(numbers == wanted, f"file version {wanted}", f"found {numbers}")
         check(strings.get("ProductName") == "QV4 kit", 'ProductName "QV4 kit"',
               f"found {strings.get('ProductName')!r}")
@@ -134,7 +135,7 @@ def main():
             check(not words, "no installer words in its names", f"found {words}")
         check(strings.get("FileDescription") == a.description,
               f'FileDescription "{a.description}"', f"found {strings.get('FileDescription')!r}")
-        text = a.version + ".0"
+        text = release + ".0" + ("-" + mark if mark else "")
         for field in ("FileVersion", "ProductVersion"):
             check(strings.get(field) == text, f'{field} "{text}"', f"found {strings.get(field)!r}")
     if a.dll:

@@ -1,4 +1,4 @@
-"""The one reader of PE files for the build's and the tests' scripts: the
+"""The one reader of PE files for the build's, the release's and the tests' scripts: the
 headers, the sections, bytes by their address in the loaded image, and the
 header checksum a security program compares with the bytes.
 
