@@ -143,7 +143,10 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
   window_settings::Settings settings;
   settings.width = {true, 1280};
   settings.height = {true, 960};
+  // Each switch its own value (or none), so that none can print another's.
   settings.fullscreen = {true, 1};
+  settings.centre = {true, 0};
+  settings.lockmouse = {true, 2};
   facts.settings = settings;
   facts.sites = {960, 1280, 1280, 960, 0x10001000, 0x10002000};
   struct Case {
@@ -160,7 +163,7 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
        {"== 2026-12-17 21:40:05 QV4 kit 1.1.0.0\r\n", "system: Windows 10.0.19045, Wine 8.0\r\n",
         "started: by its own name\r\n", "arguments: -w \"two words\"\r\n",
         "game: C:\\Spiele\\QV4\\qv4.exe\r\n", "game check: the build\r\n", "size: 1280 x 960\r\n",
-        "mode: fullscreen 1, centre unset, lockmouse unset, asksize unset\r\n",
+        "mode: fullscreen 1, centre 0, lockmouse 2, asksize unset\r\n",
         "sites: 0x3C0 0x500 0x500 0x3C0 0x10001000 0x10002000\r\n",
         "outcome: the game ran 12.3 s, exit code 3221225477 (0xC0000005)\r\n\r\n"}},
       {"cancelled",
