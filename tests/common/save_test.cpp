@@ -12,7 +12,7 @@
 
 #include "file_io.h"
 #include "settings_file.h"
-#include "settings_read.h"
+#include "settings_number.h"
 #include "test_files.h"
 
 #ifdef _WIN32
