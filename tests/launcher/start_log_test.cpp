@@ -303,8 +303,9 @@ TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
       // The next start leaves whole records within the bounds, its own
       // last; of the killed start's record at most a part.
       seam::RefuseNewFiles(c.in_place);
-      ASSERT_TRUE(start_log::Append(path, later, c.bound));
+      const bool appended = start_log::Append(path, later, c.bound);
       seam::Reset();
+      ASSERT_TRUE(appended);
       const std::string healed = ReadBytes(path);
       EXPECT_LE(healed.size(), c.in_place ? start_log::InPlaceBound(c.bound) : c.bound);
       std::string before;
