@@ -149,14 +149,18 @@ std::string Joined(const std::vector<std::string_view>& pieces) {
 }
 
 // Only the lines from the first change on are written. Should a write fail,
-// the old text goes back; a failure then leaves what it leaves.
+// the old text goes back; a failure then leaves what it leaves. A cut comes
+// after the bytes it keeps are on the disk: a power cut must not keep the
+// cut without them (the start log copies its newest records over the
+// oldest, then cuts the file after them).
 bool RewriteInPlace(platform::Open& open, std::string_view content, std::string_view old) {
   platform::HoldForRewrite(open);
   if (content == old) return true;
   const size_t same = CommonPrefix(content, old);
   const bool ok = (content.size() <= old.size() || platform::MakeRoom(open, content.size())) &&
                   platform::WriteAt(open, same, content.substr(same), Op::WriteFile) &&
-                  (content.size() >= old.size() || platform::SizeTo(open, content.size())) &&
+                  (content.size() >= old.size() || (platform::Flush(open, Op::FlushFile) &&
+                                                    platform::SizeTo(open, content.size()))) &&
                   platform::Flush(open, Op::FlushFile);
   if (!ok) {
     platform::WriteAt(open, same, old.substr(same), Op::WriteFile) &&

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ini_scan.h"
 #include "text_encoding.h"
 
 #ifdef _WIN32
@@ -67,20 +66,3 @@ bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, voi
 }
 
 #endif
-
-int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
-                           int32_t fallback) {
-  struct Ask {
-    const char* section;
-    const char* key;
-    int32_t value;
-  } ask = {section, key, fallback};
-  WithSettingsBytes(
-      path,
-      [](std::string_view bytes, void* context) {
-        auto* a = static_cast<Ask*>(context);
-        a->value = ini::NumberInFile(bytes, a->section, a->key, a->value);
-      },
-      &ask);
-  return ask.value;
-}

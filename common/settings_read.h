@@ -4,7 +4,6 @@
 // limits; SettingsFile for anything that writes.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 // Hands the whole file's bytes to `use` while they are mapped. False, and
@@ -12,9 +11,3 @@
 // it then holds no key either. `path` is UTF-8, as file_io's paths are.
 bool WithSettingsBytes(const char* path, void (*use)(std::string_view bytes, void* context),
                        void* context);
-
-// One number: a missing file, section or key, or a value that is not a
-// number by the rule of ini::NumberOfValue, yields `fallback`. The product
-// reads through window_settings; the tests hold this single read against it.
-int32_t ReadSettingsNumber(const char* path, const char* section, const char* key,
-                           int32_t fallback);

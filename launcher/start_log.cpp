@@ -1,5 +1,7 @@
 #include "start_log.h"
 
+#include <cstdint>
+
 #include "file_io.h"
 #include "text_encoding.h"
 
@@ -73,7 +75,20 @@ bool Append(const std::string& path, std::string_view record, size_t bound) {
   if (file_io::ReadAll(path, &old) == file_io::ReadResult::Unreadable) return false;
   file_io::Save save(path);
   if (!save.Begin()) return false;
-  return save.Commit(Appended(old, record, bound), old);
+  const std::string kept = Appended(old, record, bound);
+  if (!save.InPlace()) return save.Commit(kept, old);
+  // In place the file is rewritten from its first changed byte: once the
+  // oldest record went, that would be every kept record. So nothing but the
+  // end changes here.
+  const std::string grown = Appended(old, record, SIZE_MAX);
+  if (!save.Commit(grown, old)) return false;
+  // `kept` ends `grown`, within the bound, so that copied to the front it
+  // reaches none of its own bytes there.
+  if (grown.size() > InPlaceBound(bound)) {
+    file_io::Save cut(path);
+    if (cut.Begin()) cut.Commit(kept, grown);  // failing, it leaves `grown`
+  }
+  return true;
 }
 
 }  // namespace start_log

@@ -1,9 +1,13 @@
 // The start log beside qv4.ini: one record for each start of the launcher,
 // what a player sends when something goes wrong. A record is "key: value"
-// lines under a head line, and ends with an empty line. The file stays
-// within kBound: the oldest records go, always whole. Each append is one
-// save of the whole file (file_io::Save), so a kill or a power cut loses at
-// most the record being written, never an earlier one.
+// lines under a head line, and ends with an empty line. The file keeps to
+// kBound: the oldest records go, always whole. A kill or a power cut loses
+// at most the record being written, never an earlier one: where a new file
+// can be made beside the log, each append replaces it whole (a temporary
+// file renamed over it); where the folder takes none, the record is added
+// at the end of the file, no earlier byte changed, and the log grows past
+// kBound up to kInPlaceBound, where it is cut back in steps that keep every
+// record whole (see Append).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,9 @@
 namespace start_log {
 
 constexpr size_t kBound = 256 * 1024;
+// How far a log written in place may grow: twice its bound.
+constexpr size_t InPlaceBound(size_t bound) { return 2 * bound; }
+constexpr size_t kInPlaceBound = InPlaceBound(kBound);
 // A record's head line begins with it, at the start of a line.
 constexpr char kHeadMark[] = "== ";
 // A value is cut to this many bytes, so that a record stays far within the
@@ -40,8 +47,15 @@ class Record {
 // larger than the bound on its own is kept alone.
 std::string Appended(std::string_view old, std::string_view record, size_t bound = kBound);
 
-// Appends `record` to the log at `path` (UTF-8) in one save. False when the
-// log cannot be read or written; the start goes on all the same.
+// Appends `record` to the log at `path` (UTF-8). False when the log cannot
+// be read or written; the start goes on all the same. Written in place, a
+// log that passes InPlaceBound(bound) with the record appended is cut back:
+// its newest records, within `bound`, are copied over the oldest (the file
+// being more than twice their size, the copy reaches none of their bytes),
+// flushed, and only then is the file cut after them. A kill in between
+// leaves every record whole at the file's end, behind a copy that the next
+// start drops with the oldest; the log may then hold up to one record more
+// than InPlaceBound(bound).
 bool Append(const std::string& path, std::string_view record, size_t bound = kBound);
 
 }  // namespace start_log

@@ -12,7 +12,7 @@
 
 #include "file_io.h"
 #include "settings_file.h"
-#include "settings_read.h"
+#include "settings_number.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -290,6 +290,17 @@ const Rule kRules[] = {
          return "no flush of the file after its last change";
        return "";
      }},
+    // A cut may reach the disk before bytes written ahead of it: those the
+    // cut keeps (a copy of what it cuts away) must be there first.
+    {"every write of the file is flushed before it is cut", Path::InPlace,
+     [](const Ops& ops) -> std::string {
+       for (int cut = Last(ops, Op::SizeFile); cut >= 0; cut = Last(ops, Op::SizeFile, 0, cut)) {
+         const int write = Last(ops, Op::WriteFile, 0, cut);
+         if (write >= 0 && Last(ops, Op::FlushFile, write, cut) < 0)
+           return "a cut at step " + std::to_string(cut) + " before the writes were flushed";
+       }
+       return "";
+     }},
     {"nothing is written beside the file, nothing renamed", Path::InPlace,
      [](const Ops& ops) -> std::string {
        if (Count(ops, [](Op o) { return o == Op::WriteTemp || IsRename(o); }) > 0)
@@ -369,10 +380,12 @@ TEST(SaveOrderRules, CatchTheOrdersThatLoseASave) {
       {Path::Atomic, {C, W, F, D, R}, kRules[1].name},     // ... only before the rename
       {Path::Atomic, {C, W, F, R, D, WF, FF}, kRules[2].name},
       {Path::InPlace, {C, X, WF, WF, FF}, nullptr},
-      {Path::InPlace, {C, WF, S, FF}, nullptr},
+      {Path::InPlace, {C, S, WF, FF}, nullptr},  // room made by extending the file
+      {Path::InPlace, {C, WF, FF, S, FF}, nullptr},
       {Path::InPlace, {C, WF, WF}, kRules[3].name},     // never flushed
       {Path::InPlace, {C, WF, FF, S}, kRules[3].name},  // cut after the flush
-      {Path::InPlace, {C, W, F, R, D}, kRules[4].name},
+      {Path::InPlace, {C, WF, S, FF}, kRules[4].name},  // cut before the writes are flushed
+      {Path::InPlace, {C, W, F, R, D}, kRules[5].name},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(Show(o.ops));

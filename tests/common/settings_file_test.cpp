@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings_file.h"
-#include "settings_read.h"
+#include "settings_number.h"
 #include "test_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "settings_read.h"
+#include "settings_number.h"
 #include "test_files.h"
 #include "window_settings.h"
 

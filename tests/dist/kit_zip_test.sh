@@ -60,12 +60,14 @@ crlf=$(grep -c $'\r$' "$readme")
 first=$(head -n 1 "$readme" | tr -d '\r')
 [ "$first" = "QV4 kit $version" ] && pass "README.txt names the version" ||
   fail "README.txt begins with \"$first\", not \"QV4 kit $version\""
-# The Launch Options line that the Steam test runs, read from the same
-# readme, reaches the player whole in README.txt.
-line=$(tr -d '\r' < "$root/docs/player-readme.txt" | grep -E '^ +bash -c .*%command%$' | head -n 1)
-[ -n "$line" ] && tr -d '\r' < "$readme" | grep -qxF -- "$line" &&
-  pass "README.txt gives the Launch Options line the Steam test runs" ||
-  fail "README.txt lacks the Launch Options line \"$line\""
+# Each copy of the Launch Options line that the Steam test runs, read from
+# the same readme (alone and behind QV4_ASK_SIZE=1), reaches the player
+# whole in README.txt.
+lines=$(tr -d '\r' < "$root/docs/player-readme.txt" | grep -E "^ +(QV4_ASK_SIZE=1 )?bash -c '")
+given=$(tr -d '\r' < "$readme" | grep -xF -- "$lines")
+[ "$(grep -c "bash -c '" <<<"$lines")" -ge 2 ] && [ "$given" = "$lines" ] &&
+  pass "README.txt gives the Launch Options lines the Steam test runs" ||
+  fail "README.txt gives the Launch Options lines \"$given\", not \"$lines\""
 # What a security program reads from the headers: the checksum of the bytes.
 python3 "$root/cmake/pe_file.py" checksum "$kit"/*.exe "$kit"/*.dll &&
   pass "each program's PE checksum fits its bytes" ||

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
 #include "file_io.h"
+#include "kit_files.h"
 #include "start_record.h"
 #include "test_files.h"
 
@@ -142,7 +143,10 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
   window_settings::Settings settings;
   settings.width = {true, 1280};
   settings.height = {true, 960};
+  // Each switch its own value (or none), so that none can print another's.
   settings.fullscreen = {true, 1};
+  settings.centre = {true, 0};
+  settings.lockmouse = {true, 2};
   facts.settings = settings;
   facts.sites = {960, 1280, 1280, 960, 0x10001000, 0x10002000};
   struct Case {
@@ -159,7 +163,7 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
        {"== 2026-12-17 21:40:05 QV4 kit 1.1.0.0\r\n", "system: Windows 10.0.19045, Wine 8.0\r\n",
         "started: by its own name\r\n", "arguments: -w \"two words\"\r\n",
         "game: C:\\Spiele\\QV4\\qv4.exe\r\n", "game check: the build\r\n", "size: 1280 x 960\r\n",
-        "mode: fullscreen 1, centre unset, lockmouse unset, asksize unset\r\n",
+        "mode: fullscreen 1, centre 0, lockmouse 2, asksize unset\r\n",
         "sites: 0x3C0 0x500 0x500 0x3C0 0x10001000 0x10002000\r\n",
         "outcome: the game ran 12.3 s, exit code 3221225477 (0xC0000005)\r\n\r\n"}},
       {"cancelled",
@@ -195,52 +199,138 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
   EXPECT_EQ(record.find("detail:"), std::string::npos) << record;
 }
 
+// A log of whole records, `bytes` long at most.
+std::string LogOf(size_t bytes) {
+  std::string log;
+  for (int n = 0; log.size() + RecordNumber(n).size() <= bytes; ++n) log += RecordNumber(n);
+  return log;
+}
+
+// `text` without the zeros and line ends a kill can leave after it.
+std::string_view Trimmed(std::string_view text) {
+  const size_t end = text.find_last_not_of(std::string_view("\0\r\n", 3));
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// Whether `text` is what a kill can leave of `record`: a start of it, then
+// nothing, or (on Windows) zeros where room was made for the rest.
+bool IsTornCopy(std::string_view text, std::string_view record) {
+  const std::string_view written = Trimmed(text);
+  return text.size() <= record.size() && record.substr(0, written.size()) == written;
+}
+
+// The saves of the log that a kill or a full disk meets: replaced whole, or
+// (the folder taking no new file) written in place, within the bound, at it
+// and past twice it. Writes go out in 64-byte calls, so that a kill can
+// fall inside any record. A small bound keeps the steps few where the
+// whole log is written.
+struct SaveCase {
+  const char* what;
+  bool in_place;
+  size_t bound;
+  std::string old;
+  size_t passed;  // a size the old log and the new record pass together
+};
+const size_t kSmallBound = 4096;
+std::vector<SaveCase> SaveCases() {
+  const std::string ten = LogOf(10 * RecordNumber(0).size());
+  return {
+      {"within the bound", false, kSmallBound, ten, 0},
+      {"within the bound, in place", true, kSmallBound, ten, 0},
+      {"at the bound", false, kSmallBound, LogOf(kSmallBound), kSmallBound},
+      {"at the bound, in place", true, start_log::kBound, LogOf(start_log::kBound),
+       start_log::kBound},
+      {"past twice the bound, in place", true, kSmallBound,
+       LogOf(start_log::InPlaceBound(kSmallBound)), start_log::InPlaceBound(kSmallBound)},
+  };
+}
+
+// Runs one append of `record` as `c` has it; the steps it took.
+int AppendAs(const SaveCase& c, const std::string& path, const std::string& record,
+             int fault_step = -1, seam::Fault fault = seam::Fault::None) {
+  WriteBytes(path, c.old);
+  seam::Reset();
+  seam::RefuseNewFiles(c.in_place);
+  seam::SetWriteChunk(64);
+  if (fault_step >= 0) seam::Arm(fault_step, fault);
+  start_log::Append(path, record, c.bound);
+  const int steps = seam::StepsTaken();
+  seam::Reset();
+  return steps;
+}
+
+// What a kill left beside the log goes, so that every save takes the
+// counted steps (the sweep of it has tests of its own).
+void RemoveAllBut(const TempDir& dir, const std::string& name) {
+  for (const std::string& entry : dir.Entries())
+    if (entry != name) std::filesystem::remove(dir.File(entry));
+}
+
 TEST(StartLog, AKillAtAnyStepOfTheSaveLeavesEveryEarlierRecordWhole) {
   TempDir dir;
-  const std::string path = dir.File("QV4Launcher.log");
-  std::string old;
-  for (int n = 0; n < 40; ++n) old += RecordNumber(n);
-  const std::string next = RecordNumber(99);
-  for (bool refuse_new_files : {false, true}) {
-    // The save's steps, counted on a save of this kind that is not killed.
-    WriteBytes(path, old);
-    seam::Reset();
-    seam::RefuseNewFiles(refuse_new_files);
-    ASSERT_TRUE(start_log::Append(path, next));
-    const int steps = seam::StepsTaken();
-    ASSERT_GT(steps, 2);
+  const std::string name = kit_files::kStartLog, path = dir.File(name);
+  const std::string next = RecordNumber(99), later = RecordNumber(100);
+  for (const SaveCase& c : SaveCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.old.size() + next.size(), c.passed);
+    // The save's steps, counted on a save of this kind that is not killed,
+    // and what it leaves: the earlier records it keeps, the new one last.
+    const int steps = AppendAs(c, path, next);
+    const std::string done = ReadBytes(path);
+    EXPECT_TRUE(done ==
+                (c.in_place && c.old.size() + next.size() <= start_log::InPlaceBound(c.bound)
+                     ? c.old + next
+                     : start_log::Appended(c.old, next, c.bound)))
+        << "the log after a start that was not killed";
+    const std::string kept = done.substr(0, done.size() - next.size());
+    const std::vector<std::string> earlier = RecordsOf(c.old);
     for (int step = 0; step < steps; ++step) {
-      WriteBytes(path, old);
-      seam::Reset();
-      seam::RefuseNewFiles(refuse_new_files);
-      seam::Arm(step, seam::Fault::Crash);
-      start_log::Append(path, next);
-      EXPECT_TRUE(seam::Crashed()) << "step " << step;
-      seam::Reset();
-      seam::RefuseNewFiles(false);
+      SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+      ASSERT_EQ(AppendAs(c, path, next, step, seam::Fault::Crash), step + 1) << "no kill";
       const std::string after = ReadBytes(path);
-      if (refuse_new_files) {
-        // Written in place (a folder that takes no new file), as every
-        // settings file is: the bytes from the new record on can be caught
-        // half-way (on Windows the room made for it is already there), the
-        // earlier records never.
-        EXPECT_EQ(after.substr(0, old.size()), old) << "killed at step " << step << ", in place";
+      if (!c.in_place) {
+        EXPECT_TRUE(after == c.old || after == done);
       } else {
-        EXPECT_TRUE(after == old || after == old + next) << "killed at step " << step;
+        // Every earlier record the save keeps is there byte for byte, at
+        // the file's end, behind it at most a part of the new one. Before
+        // them, while the newest are copied over the oldest, there may be
+        // more.
+        const size_t at = after.rfind(kept);
+        EXPECT_TRUE(at != std::string::npos && IsTornCopy(after.substr(at + kept.size()), next))
+            << "an earlier record torn";
       }
-      // What the kill left beside the log goes, so that every save takes
-      // the counted steps (the sweep of it has tests of its own).
-      for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        if (entry.path().filename() != "QV4Launcher.log") std::filesystem::remove(entry.path());
+      RemoveAllBut(dir, name);
+      // The next start leaves whole records within the bounds, its own
+      // last; of the killed start's record at most a part.
+      seam::RefuseNewFiles(c.in_place);
+      const bool appended = start_log::Append(path, later, c.bound);
+      seam::Reset();
+      ASSERT_TRUE(appended);
+      const std::string healed = ReadBytes(path);
+      EXPECT_LE(healed.size(), c.in_place ? start_log::InPlaceBound(c.bound) : c.bound);
+      std::string before;
+      const std::vector<std::string> records = RecordsOf(healed, &before);
+      EXPECT_EQ(before, "");
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back(), later);
+      int torn = 0;
+      for (size_t i = 0; i + 1 < records.size(); ++i) {
+        const std::string_view record = Trimmed(records[i]);
+        if (record == Trimmed(next) ||
+            std::any_of(earlier.begin(), earlier.end(),
+                        [&](const std::string& e) { return Trimmed(e) == record; }))
+          continue;
+        ++torn;
+        EXPECT_TRUE(IsTornCopy(record, next)) << records[i];
+      }
+      EXPECT_LE(torn, 1);
     }
   }
-  seam::Reset();
-  seam::RefuseNewFiles(false);
 }
 
 TEST(StartLog, ALogThatCannotBeReadOrWrittenIsLeftAsItIs) {
   TempDir dir;
-  const std::string path = dir.File("QV4Launcher.log");
+  const std::string path = dir.File(kit_files::kStartLog);
   const std::string old = RecordNumber(1);
   WriteBytes(path, old);
   seam::Reset();
@@ -248,20 +338,20 @@ TEST(StartLog, ALogThatCannotBeReadOrWrittenIsLeftAsItIs) {
   EXPECT_FALSE(start_log::Append(path, RecordNumber(2)));
   seam::RefuseReads(false);
   EXPECT_EQ(ReadBytes(path), old);
-  // A full disk: each step of the save fails in turn.
-  seam::Reset();
-  ASSERT_TRUE(start_log::Append(path, RecordNumber(2)));
-  const int steps = seam::StepsTaken();
-  WriteBytes(path, old);
-  for (int step = 0; step < steps; ++step) {
-    seam::Reset();
-    seam::Arm(step, seam::Fault::Fail);
-    start_log::Append(path, RecordNumber(2));
-    EXPECT_GT(seam::StepsTaken(), step) << "the save ended before step " << step;
-    seam::Reset();
-    const std::string after = ReadBytes(path);
-    EXPECT_TRUE(after == old || after == old + RecordNumber(2)) << "failed at step " << step;
-    WriteBytes(path, old);
+  // A full disk: each step of the save fails in turn. The log is as it was,
+  // or it has the new record, the earlier ones cut back or not.
+  const std::string next = RecordNumber(99);
+  for (const SaveCase& c : SaveCases()) {
+    SCOPED_TRACE(c.what);
+    const int steps = AppendAs(c, path, next);
+    const std::string done = ReadBytes(path);
+    for (int step = 0; step < steps; ++step) {
+      EXPECT_GT(AppendAs(c, path, next, step, seam::Fault::Fail), step) << "no fault";
+      const std::string after = ReadBytes(path);
+      EXPECT_TRUE(after == c.old || after == done || (c.in_place && after == c.old + next))
+          << "failed at step " << step;
+      RemoveAllBut(dir, kit_files::kStartLog);
+    }
   }
 }
 

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "mouse_lparam.h"
 
-uint32_t Pack(int x, int y) {
-  return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x);
-}
+namespace {
 
 struct MouseCase {
   int width, height;  // client area

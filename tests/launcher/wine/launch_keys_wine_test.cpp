@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "kit_files.h"
 #include "launcher_run.h"
 #include "test_files.h"
 
@@ -262,11 +263,11 @@ TEST_F(KeysButton, AnEditorThatIsNoProgramIsReportedWithTheSystemsReasonAndTheWi
   EXPECT_NE(text.find(L"\\QV4Controls.exe (error 193: "), std::wstring::npos) << ToUtf8(text);
   EXPECT_GT(text.size(), text.find(L"(error 193: ") + 14) << ToUtf8(text);
   // The box names the start's log, which then holds what the box said.
-  const fs::path log = folder_ / "QV4Launcher.log";
+  const fs::path log = folder_ / kit_files::kStartLog;
   // (in the system's code page, as the editor's path above)
   const size_t named = text.find(L"What the launcher saw is in its log: ");
   EXPECT_NE(named, std::wstring::npos) << ToUtf8(text);
-  EXPECT_NE(text.find(L"\\QV4Launcher.log", named), std::wstring::npos) << ToUtf8(text);
+  EXPECT_NE(text.find(L"\\" + log.filename().wstring(), named), std::wstring::npos) << ToUtf8(text);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(run.exit_code, 111u);
   EXPECT_EQ(run.processes_made, 0u);

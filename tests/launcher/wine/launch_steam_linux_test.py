@@ -16,11 +16,13 @@ under Wine, from the Linux side as a player meets them.
   key and the size.
 - Shift held in a focused Wine window (xdotool keydown shift) as the
   launcher starts: the size window shows although qv4.ini sets a size.
-- The launch options line of the player's readme, read from it, with the
-  game's own qv4.exe left in place and the launcher beside it: the game
-  starts patched with its arguments as written (";", "$(...)", quotes: none
-  runs anything), and again after "Verify integrity" has put the game's
-  qv4.exe back. Heroic's and Lutris' executable setting: QV4Launcher.exe
+- The launch options line of the readmes, read from them (every copy in
+  both, alone and behind QV4_ASK_SIZE=1, the same line), with the game's own
+  qv4.exe left in place and the launcher beside it: the game starts patched
+  with its arguments as written (";", "$(...)", quotes: none runs anything),
+  and again after "Verify integrity" has put the game's qv4.exe back; a game
+  program named QV4.EXE on disk is swapped too; behind QV4_ASK_SIZE=1 the
+  size window asks. Heroic's and Lutris' executable setting: QV4Launcher.exe
   started in the game's folder with the game's arguments alone.
 
 Its own Wine prefix, as Proton has one per game (`wineserver -w` waits for
@@ -44,18 +46,32 @@ WINE = os.environ["QV4_WINE_LOADER"]
 WINESERVER = os.environ["QV4_WINESERVER"]
 
 
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs",
-                      "player-readme.txt")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+READMES = [os.path.join(ROOT, "docs", "player-readme.txt"), os.path.join(ROOT, "README.md")]
+ASK_SIZE = "QV4_ASK_SIZE=1 "
 
 
 def readme_launch_options():
-    """The Launch Options line the player's readme gives, as written there."""
-    with open(README, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith("bash -c ") and line.endswith("%command%"):
-                return line
-    raise AssertionError("the player's readme gives no launch options line")
+    """The Launch Options line the readmes give: every copy of it in both, alone
+    and behind QV4_ASK_SIZE=1, the same, so that the one run here is each."""
+    line, forms = None, set()
+    for path in READMES:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        at = text.find("bash -c '")
+        while at >= 0:
+            end = text.find("%command%", at)
+            copy = text[at:] if end < 0 else text[at:end + len("%command%")]
+            line = line or copy
+            if copy != line:
+                raise AssertionError(f"{os.path.basename(path)} gives {copy!r}, elsewhere {line!r}")
+            forms.add((path, text[:at].endswith(ASK_SIZE)))
+            at = text.find("bash -c '", at + 1)
+    missing = [f"{os.path.basename(path)}{' behind ' + ASK_SIZE if ask else ''}"
+               for path in READMES for ask in (False, True) if (path, ask) not in forms]
+    if missing:
+        raise AssertionError("no launch options line in " + ", ".join(missing))
+    return line
 
 
 def windows_path(path):
@@ -139,17 +155,21 @@ class SteamOnLinux(unittest.TestCase):
         self.steam = os.path.join(self.root, "Steam")
         self.game = os.path.join(self.steam, "steamapps", "common", "QV4 Game")
         self.proton = os.path.join(self.steam, "steamapps", "common", "Proton 8.0")
-        os.makedirs(self.game)
         os.makedirs(self.proton)
         shutil.copy(PROTON, os.path.join(self.proton, "proton"))
-        # The README's steps: rename the game's program, copy the launcher
-        # under its name, beside qv4_patch.dll.
+        self.in_the_games_place()
+        self.record = os.path.join(self.root, "record.txt")
+        os.environ["QV4_GAME_RECORD"] = windows_path(self.record)
+
+    def in_the_games_place(self):
+        """The README's steps in a game's folder made anew: rename the game's
+        program, copy the launcher under its name, beside qv4_patch.dll."""
+        shutil.rmtree(self.game, ignore_errors=True)
+        os.makedirs(self.game)
         shutil.copy(STAND_IN, os.path.join(self.game, "qv4.exe"))
         os.rename(os.path.join(self.game, "qv4.exe"), os.path.join(self.game, "QV4-original.exe"))
         shutil.copy(LAUNCHER, os.path.join(self.game, "qv4.exe"))
         shutil.copy(LIBRARY, os.path.join(self.game, "qv4_patch.dll"))
-        self.record = os.path.join(self.root, "record.txt")
-        os.environ["QV4_GAME_RECORD"] = windows_path(self.record)
 
     def tearDown(self):
         subprocess.run([WINESERVER, "-k"], capture_output=True)
@@ -160,11 +180,11 @@ class SteamOnLinux(unittest.TestCase):
         with open(os.path.join(self.game, "qv4.ini"), "wb") as f:
             f.write(b"[Controls]\r\nKey65=66\r\n" + text)
 
-    def steam_runs(self, launch_options):
+    def steam_runs(self, launch_options, program="qv4.exe"):
         """Steam's %command% for a Proton game, quoted as Steam quotes it,
         put into the launch options and run by a shell in the game's folder."""
         command = (f"'{self.proton}'/proton waitforexitandrun  "
-                   f"'{os.path.join(self.game, 'qv4.exe')}'")
+                   f"'{os.path.join(self.game, program)}'")
         line = launch_options.replace("%command%", command)
         return subprocess.Popen(["sh", "-c", line], cwd=self.game)
 
@@ -258,10 +278,11 @@ class SteamOnLinux(unittest.TestCase):
             self.assertEqual(f.read(), b"[Controls]\r\nKey65=66\r\nKey67=68\r\n"
                                        b"[settings]\r\nwidth=1024\r\nheight=768\r\n")
 
-    def beside_the_game(self):
-        """The game's own qv4.exe in its place, the kit's files beside it."""
+    def beside_the_game(self, program="qv4.exe"):
+        """The game's own program in its place (named `program` on disk), the
+        kit's files beside it."""
         os.remove(os.path.join(self.game, "qv4.exe"))
-        os.rename(os.path.join(self.game, "QV4-original.exe"), os.path.join(self.game, "qv4.exe"))
+        os.rename(os.path.join(self.game, "QV4-original.exe"), os.path.join(self.game, program))
         shutil.copy(LAUNCHER, os.path.join(self.game, "QV4Launcher.exe"))
 
     def expect_game_arguments(self, record, arguments):
@@ -302,6 +323,29 @@ class SteamOnLinux(unittest.TestCase):
         self.assertEqual(log.count("\r\n== "), 1, log)
         self.assertEqual(log.count("started: by its own name\r\n"), 2, log)
         self.assertEqual(log.count("s, exit code 42 (0x2A)\r\n\r\n"), 2, log)
+
+    def test_the_readmes_line_swaps_a_program_named_in_capitals_and_takes_qv4_ask_size(self):
+        # Steam gives the program's name as it lies on disk, which a game may
+        # spell in capitals; and the line behind QV4_ASK_SIZE=1 as the
+        # readmes give it, where the size window shows although a size is set.
+        line = readme_launch_options()
+        for program, options, size in (("QV4.EXE", line, (800, 600)),
+                                        ("qv4.exe", ASK_SIZE + line, (1024, 768))):
+            with self.subTest(program=program, ask_size=options.startswith(ASK_SIZE)):
+                self.in_the_games_place()
+                self.beside_the_game(program)
+                self.settings(b"[settings]\r\nwidth=800\r\nheight=600\r\n")
+                if os.path.exists(self.record):
+                    os.remove(self.record)
+                run = self.steam_runs(options + " -window", program)
+                if options.startswith(ASK_SIZE):
+                    window = wait_for_window("QV4 Launcher")
+                    self.assertIsNotNone(window, "no size window\n" + what_shows("QV4 Launcher"))
+                    time.sleep(0.5)
+                    press(window, "Down")  # 800 x 600 to 1024 x 768
+                    press(window, "Return")
+                self.assertEqual(run.wait(timeout=120), 0)
+                self.expect_game_arguments(self.expect_patched(*size), ["-window"])
 
     def test_heroic_and_lutris_start_the_launcher_by_its_name_with_the_games_arguments(self):
         self.beside_the_game()

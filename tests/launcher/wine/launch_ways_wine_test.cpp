@@ -21,6 +21,7 @@
 #include <string>
 
 #include "imports.h"
+#include "kit_files.h"
 #include "launcher_run.h"
 #include "launcher_texts.h"
 #include "test_files.h"
@@ -173,7 +174,7 @@ TEST_F(StartWays, QV4AskSizeShowsTheSizeWindowInEveryWayOfStarting) {
                               }
                             },
                             {{L"QV4_ASK_SIZE", L"1"}});
-    EXPECT_TRUE(run.size_window_shown) << FileBytes(folder / "QV4Launcher.log");
+    EXPECT_TRUE(run.size_window_shown) << FileBytes(folder / kit_files::kStartLog);
     EXPECT_EQ(run.exit_code, 4u);
     ASSERT_TRUE(fs::exists(record_));
     EXPECT_EQ(SizeAtSites(), L"1024x768");
@@ -402,7 +403,7 @@ TEST_F(StartWays, ATranslatedLanguageFileChangesTheSizeWindowAndTheRefusalsAndAT
                                 L"launcher loads no other copy. ~The game can still be started "
                                 L"directly, without the window-size patch.\r\n\r\n"
                                 L"~What the launcher saw is in its log: " +
-                                (folder / "QV4Launcher.log").wstring());
+                                (folder / kit_files::kStartLog).wstring());
     EXPECT_NE(run.standard_error.find(L"~QV4 Launcher: ~The window-size patch"),
               std::wstring::npos);
   }

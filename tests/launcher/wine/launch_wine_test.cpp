@@ -21,8 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "kit_files.h"
 #include "launcher_run.h"
 #include "pe_image.h"
+#include "start_log.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -464,11 +466,28 @@ std::string EarlierRecords(size_t bytes) {
   return log;
 }
 
+// A log of `earlier` records after one start that cut it back: what stayed
+// of them is their end, whole, from a head on, and the newest record
+// follows; that record.
+std::string NewestAfterCut(const std::string& earlier, const std::string& after) {
+  EXPECT_EQ(after.find("oldest start"), std::string::npos) << "the oldest record went";
+  const size_t newest = after.rfind("\r\n\r\n== ") + 4;
+  EXPECT_NE(newest, std::string::npos + 4);
+  if (newest == std::string::npos + 4) return "";
+  const std::string kept = after.substr(0, newest);
+  EXPECT_GE(earlier.size(), kept.size());
+  EXPECT_EQ(earlier.substr(earlier.size() - std::min(earlier.size(), kept.size())), kept);
+  EXPECT_EQ(kept.rfind("== earlier start ", 0), 0u) << kept.substr(0, 80);
+  return after.substr(newest);
+}
+
 // The start log after a start of the game, in a log already at its bound:
 // the oldest records went whole, the earlier ones stayed as they were, and
 // the newest says what the start found, from how it was started to how the
-// game ended. Then in a game's folder that takes no new file, and with the
-// log itself unwritable: the game starts all the same, and no box shows.
+// game ended. Then in a game's folder that takes no new file: no log is
+// made, the log there grows in place past its bound (no earlier byte
+// changed) and is cut back past twice it; and with the log itself
+// unwritable. The game starts all the same, and no box shows.
 TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   const fs::path kit = root_ / "Launcher Kit";
   const fs::path launcher = Kit(kit);
@@ -476,8 +495,8 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   Copy(kGame, games / "qv4game.exe");
   Write(games / "qv4.ini",
         PlayerSettings("[settings]\r\nwidth=1280\r\nheight=960\r\nfullscreen=1\r\n"));
-  const fs::path log = games / "QV4Launcher.log";
-  const std::string earlier = EarlierRecords(256 * 1024 - 100);
+  const fs::path log = games / kit_files::kStartLog;
+  const std::string earlier = EarlierRecords(start_log::kBound - 100);
   Write(log, earlier);
   const std::wstring arguments = L"-window \"two words\"";
   const std::wstring line = L"\"" + (games / "qv4game.exe").wstring() + L"\" " + arguments;
@@ -488,16 +507,8 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   ASSERT_TRUE(fs::exists(record_));
   ExpectPatched(ReadRecord(record_), 1280, 960, kit / "qv4_patch.dll");
   const std::string after = FileBytes(log);
-  EXPECT_LE(after.size(), 256u * 1024);
-  EXPECT_EQ(after.find("oldest start"), std::string::npos) << "the oldest record went";
-  // What stayed of the earlier records is their end, whole, from a head on.
-  const size_t newest = after.rfind("\r\n\r\n== ") + 4;
-  ASSERT_NE(newest, std::string::npos + 4);
-  const std::string kept = after.substr(0, newest);
-  ASSERT_GE(earlier.size(), kept.size());
-  EXPECT_EQ(earlier.substr(earlier.size() - kept.size()), kept);
-  EXPECT_EQ(kept.rfind("== earlier start ", 0), 0u) << kept.substr(0, 80);
-  const std::string record = after.substr(newest);
+  EXPECT_LE(after.size(), start_log::kBound);
+  const std::string record = NewestAfterCut(earlier, after);
   for (const std::string& part :
        {std::string("== "), std::string("system: Windows "), std::string("launcher: "),
         std::string("started: by its own name\r\n"), "arguments: " + ToUtf8(line) + "\r\n",
@@ -523,6 +534,38 @@ TEST_F(Launch, TheStartLogRecordsEachStartWithinItsBoundAndNeverStopsOne) {
   EXPECT_EQ(run.exit_code, 3u);
   EXPECT_TRUE(fs::exists(record_)) << "the game ran";
   EXPECT_FALSE(fs::exists(log));
+
+  // The log there, in a folder that takes no new file: written in place.
+  // At its bound, the record is added at the end; past twice it, the log
+  // is cut back to its bound.
+  for (const size_t bytes : {start_log::kBound - 100, start_log::kInPlaceBound - 100}) {
+    SCOPED_TRACE(bytes);
+    const std::string old = EarlierRecords(bytes);
+    Write(log, old);
+    ASSERT_TRUE(MakeFolderReadOnly(ToUtf8(games.wstring()), &why)) << why;
+    fs::remove(record_);
+    run = Go(launcher, line, root_, 5);
+    MakeWritable(ToUtf8(games.wstring()));
+    EXPECT_FALSE(run.box_shown) << ToUtf8(run.box_text);
+    EXPECT_EQ(run.exit_code, 5u);
+    EXPECT_TRUE(fs::exists(record_)) << "the game ran";
+    const std::string grown = FileBytes(log);
+    std::string added;
+    if (bytes < start_log::kBound) {
+      EXPECT_GT(grown.size(), start_log::kBound);
+      EXPECT_LE(grown.size(), start_log::kInPlaceBound);
+      EXPECT_TRUE(grown.compare(0, old.size(), old) == 0) << "an earlier byte changed";
+      added = grown.substr(std::min(old.size(), grown.size()));
+      EXPECT_EQ(added.rfind("== ", 0), 0u) << added;
+    } else {
+      EXPECT_LE(grown.size(), start_log::kBound);
+      added = NewestAfterCut(old, grown);
+    }
+    EXPECT_NE(added.find("started: by its own name\r\n"), std::string::npos) << added;
+    const std::string end = " s, exit code 5 (0x5)\r\n\r\n";
+    EXPECT_TRUE(added.size() > end.size() && added.substr(added.size() - end.size()) == end)
+        << added;
+  }
 
   // The log there but not to be replaced: marked read-only, or held open by
   // another program that lets others read it and no more, or nothing at
@@ -578,7 +621,7 @@ TEST_F(Launch, TheStartLogAfterAKillMidStartHoldsEveryEarlierRecordWhole) {
   Copy(kGame, folder / "qv4game.exe");
   Write(folder / "qv4.ini", PlayerSettings(""));
   const std::string earlier = EarlierRecords(4000);
-  Write(folder / "QV4Launcher.log", earlier);
+  Write(folder / kit_files::kStartLog, earlier);
   LaunchRun run = Go(launcher, L"", folder, 0, [](HWND window) {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
@@ -590,11 +633,11 @@ TEST_F(Launch, TheStartLogAfterAKillMidStartHoldsEveryEarlierRecordWhole) {
   });
   EXPECT_TRUE(run.size_window_shown);
   EXPECT_EQ(run.exit_code, 9u);
-  EXPECT_EQ(FileBytes(folder / "QV4Launcher.log"), earlier);
+  EXPECT_EQ(FileBytes(folder / kit_files::kStartLog), earlier);
   // The next start, closed at its size window, adds its record whole.
   run = Go(launcher, L"", folder, 0, [](HWND window) { PressIn(window, {VK_ESCAPE}); });
   EXPECT_EQ(run.exit_code, 111u);
-  const std::string after = FileBytes(folder / "QV4Launcher.log");
+  const std::string after = FileBytes(folder / kit_files::kStartLog);
   ASSERT_EQ(after.rfind(earlier, 0), 0u);
   const std::string record = after.substr(earlier.size());
   EXPECT_EQ(record.rfind("== ", 0), 0u) << record;
@@ -837,7 +880,7 @@ TEST_F(Launch, EveryRefusalSaysWhyEndsWithItsCodeAndLeavesNoGame) {
     fs::remove(record_);
     // The log beside qv4.ini: the game's folder, or the launcher's when no
     // game is named. A record of an earlier start stays before this one's.
-    const fs::path log = (c.game.empty() ? kit : games) / "QV4Launcher.log";
+    const fs::path log = (c.game.empty() ? kit : games) / kit_files::kStartLog;
     log_ = log;
     const std::string earlier = "== an earlier start\r\nkey: value\r\n\r\n";
     Write(log, earlier);
@@ -917,7 +960,7 @@ TEST_F(Launch, EachSiteLeftUnpatchedAloneIsRefused) {
     EXPECT_NE(run.box_text.find(L"the patch did not take"), std::wstring::npos)
         << ToUtf8(run.box_text);
     EXPECT_NE(run.box_text.find(c.says), std::wstring::npos) << ToUtf8(run.box_text);
-    const std::string log = FileBytes(folder / "QV4Launcher.log");
+    const std::string log = FileBytes(folder / kit_files::kStartLog);
     EXPECT_NE(log.find(c.detail), std::string::npos) << log;
     EXPECT_EQ(run.processes_made, 1u) << "the game's, ended";
     EXPECT_TRUE(GameProcesses().empty());

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "mouse_lparam.h"
+
 namespace {
 
 using emu::Host;
@@ -117,10 +119,6 @@ class PatchDll : public testing::Test {
   std::filesystem::path dll_, dir_;
   Symbols symbols_;
 };
-
-uint32_t Pack(int x, int y) {
-  return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x);
-}
 
 // ---- the load ----
 

@@ -7,6 +7,7 @@
 //        patch_game_host other-build: the same image, but site 6 holds what
 // another build keeps there; nothing may change.
 #include "game_image.h"
+#include "mouse_lparam.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +40,6 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return HostResult(message, wParam);
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-uint32_t Pack(int x, int y) {
-  return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x);
 }
 
 // Sends one message as the platform would and returns the lParam the game

@@ -13,6 +13,7 @@
 //        patch_window_host show <seconds>  full screen held up, painted
 #include "events.h"
 #include "game_image.h"
+#include "mouse_lparam.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +60,6 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-uint32_t Pack(int x, int y) {
-  return static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x);
 }
 
 // The position the game's procedure received for a click at client (x, y).
