@@ -8,10 +8,12 @@ namespace placement {
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
 }
+}  // namespace placement
+namespace window_settings {
 std::ostream& operator<<(std::ostream& out, const Size& s) {
   return out << s.width << "x" << s.height;
 }
-}  // namespace placement
+}  // namespace window_settings
 
 namespace {
 
