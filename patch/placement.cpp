@@ -42,15 +42,15 @@ Arrangement Arrange(const Mode& mode, const Rect& window, const Rect& monitor, c
                     Size configured) {
   Arrangement a;
   a.monitor = monitor;
+  a.window = WindowPlace(window, work, mode.centre);
+  a.rect = a.window;
   if (mode.fullscreen) {
     const Size picture = FullScreenPicture(configured, monitor);
     if (picture.width > 0) {
       a.fullscreen = true;
       a.rect = CentredOn(monitor, picture);
-      return a;
     }
   }
-  a.rect = WindowPlace(window, work, mode.centre);
   return a;
 }
 

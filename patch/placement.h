@@ -53,6 +53,10 @@ struct Arrangement {
   bool fullscreen = false;  // the picture fills `rect`, the backdrop `monitor`
   Rect rect{};              // the window's rectangle
   Rect monitor{};
+  Rect window{};  // the window's rectangle as without full screen
+  // No full screen after all (the platform made no backdrop): the window
+  // as it would be without the key.
+  Arrangement WithoutFullScreen() const { return {false, window, monitor, window}; }
 };
 // `window` is the rectangle the game shows its window at, `monitor` and
 // `work` those of the monitor it opens on, `configured` the size of

@@ -99,6 +99,34 @@ TEST(Arrange, FullScreenCentresThePictureOnItsMonitor) {
   EXPECT_EQ(a.rect, (Rect{640, 300, 1280, 780}));
 }
 
+// Full screen the platform cannot make (no backdrop): the window goes
+// where it would without the key.
+TEST(Arrange, WithoutFullScreenAfterAllTheWindowIsPlacedAsWithoutTheKey) {
+  const Rect work = {0, 0, 1920, 1040};
+  const struct {
+    const char* what;
+    Rect window;
+    bool centre;
+    Rect expect;
+  } cases[] = {
+      {"wholly on the work area: stays", {100, 50, 1124, 818}, false, {100, 50, 1124, 818}},
+      {"under the taskbar: centred", {600, 400, 1624, 1168}, false, {448, 136, 1472, 904}},
+      {"centre=1: centred", {100, 50, 1124, 818}, true, {448, 136, 1472, 904}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mode mode;
+    mode.fullscreen = true;
+    mode.centre = c.centre;
+    const Arrangement full = Arrange(mode, c.window, kFullHd, work, {1024, 768});
+    EXPECT_TRUE(full.fullscreen);
+    EXPECT_EQ(full.rect, (Rect{448, 156, 1472, 924}));
+    const Arrangement a = full.WithoutFullScreen();
+    EXPECT_FALSE(a.fullscreen);
+    EXPECT_EQ(a.rect, c.expect);
+  }
+}
+
 TEST(Arrange, AWindowPartlyOffItsWorkAreaIsCentredOnIt) {
   // Work areas: a taskbar at the bottom, at the top, at the left, none.
   const Rect fullhd_work = {0, 0, 1920, 1040};
