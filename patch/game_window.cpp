@@ -4,6 +4,7 @@
 
 #include "installer.h"
 #include "placement.h"
+#include "win32_helpers.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -61,13 +62,10 @@ HWND CreateBackdrop(const Rect& monitor) {
 // only now, on the game's window thread, never at load.
 void MarkTaskbarFullscreen(HWND window) {
   HMODULE ole = LoadLibraryA("ole32.dll");
-  if (!ole) return;
-  auto initialize = reinterpret_cast<HRESULT(WINAPI*)(void*, DWORD)>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx")));
-  auto create = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoCreateInstance")));
-  auto uninitialize = reinterpret_cast<void(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoUninitialize")));
+  auto initialize = win32::RoutineOf<HRESULT(WINAPI*)(void*, DWORD)>(ole, "CoInitializeEx");
+  auto create = win32::RoutineOf<HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**)>(
+      ole, "CoCreateInstance");
+  auto uninitialize = win32::RoutineOf<void(WINAPI*)()>(ole, "CoUninitialize");
   if (!initialize || !create || !uninitialize) return;
   static const CLSID kTaskbarList = {
       0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
