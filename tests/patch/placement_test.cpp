@@ -197,6 +197,33 @@ TEST(Arrange, AWindowPartlyOffItsWorkAreaIsCentredOnIt) {
   }
 }
 
+// Each edge of the work area alone: a window touching it lies on the area
+// and stays where the game put it; one pixel past it, it does not.
+TEST(Contains, EachEdgeTouchedAndCrossedAlone) {
+  const Rect work = {0, 0, 1920, 1040};
+  const struct {
+    const char* what;
+    Rect window;
+    bool inside;
+  } cases[] = {
+      {"touching the left", {0, 400, 200, 500}, true},
+      {"touching the top", {800, 0, 1000, 100}, true},
+      {"touching the right", {1720, 400, 1920, 500}, true},
+      {"touching the bottom", {800, 940, 1000, 1040}, true},
+      {"past the left", {-1, 400, 199, 500}, false},
+      {"past the top", {800, -1, 1000, 99}, false},
+      {"past the right", {1721, 400, 1921, 500}, false},
+      {"past the bottom", {800, 941, 1000, 1041}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(placement::Contains(work, c.window), c.inside);
+    if (c.inside) {
+      EXPECT_EQ(placement::WindowPlace(c.window, work, false), c.window);
+    }
+  }
+}
+
 TEST(ModeOf, TheKeysAndTheirDefaults) {
   const struct {
     const char* what;
