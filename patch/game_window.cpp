@@ -150,7 +150,11 @@ void Arrange(HWND window, WINDOWPOS* pos) {
       PictureHeight.store(a.rect.Height(), std::memory_order_relaxed);
       PictureWidth.store(a.rect.Width(), std::memory_order_release);
     }
-    SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) & ~kFrameStyles);
+    // No frame, and not maximised, as a shortcut's "Run: Maximized" shows
+    // it: the picture is no maximised window, and kept so, Wine left it
+    // below its own backdrop.
+    SetWindowLongA(window, GWL_STYLE,
+                   GetWindowLongA(window, GWL_STYLE) & ~(kFrameStyles | WS_MAXIMIZE));
     SetWindowLongA(window, GWL_EXSTYLE, GetWindowLongA(window, GWL_EXSTYLE) & ~kFrameExStyles);
     pos->flags |= SWP_FRAMECHANGED;
   }
