@@ -90,9 +90,10 @@ void ReleaseClip() {
   g_game.clipped = false;
 }
 
-// The pointer held in the picture, while the game is the active window.
+// The pointer held in the picture, while the game is the active window;
+// by default only in full screen, so not where it fell back to a window.
 void TakeClip(HWND window) {
-  if (!WindowMode.lockmouse) return;
+  if (!WindowMode.LockMouse(g_game.fullscreen)) return;
   RECT client;
   if (IsIconic(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) ||
       client.right <= client.left || client.bottom <= client.top) {

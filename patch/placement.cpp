@@ -6,7 +6,8 @@ Mode ModeOf(const window_settings::Settings& settings) {
   Mode mode;
   mode.fullscreen = settings.Fullscreen();
   mode.centre = settings.Centre();
-  mode.lockmouse = settings.LockMouse();
+  mode.lock_in_fullscreen = settings.LockMouseIn(true);
+  mode.lock_in_window = settings.LockMouseIn(false);
   return mode;
 }
 

@@ -26,7 +26,13 @@ using window_settings::Size;
 struct Mode {
   bool fullscreen = false;
   bool centre = false;
-  bool lockmouse = false;
+  // Whether the pointer is held in the picture, by what the window became:
+  // full screen asked for may still end in a window.
+  bool lock_in_fullscreen = false;
+  bool lock_in_window = false;
+  bool LockMouse(bool full_screen) const {
+    return full_screen ? lock_in_fullscreen : lock_in_window;
+  }
 };
 Mode ModeOf(const window_settings::Settings& settings);
 

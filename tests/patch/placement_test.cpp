@@ -224,18 +224,22 @@ TEST(Contains, EachEdgeTouchedAndCrossedAlone) {
   }
 }
 
+// The lock by what the window became: lockmouse where set, else on in
+// full screen and off in a window, also where full screen was asked for
+// and could not be made.
 TEST(ModeOf, TheKeysAndTheirDefaults) {
   const struct {
     const char* what;
     window_settings::Key fullscreen, centre, lockmouse;
-    bool expect_fullscreen, expect_centre, expect_lock;
+    bool expect_fullscreen, expect_centre, expect_lock_full, expect_lock_window;
   } cases[] = {
-      {"no keys: a window, no lock", {}, {}, {}, false, false, false},
-      {"full screen locks by default", {true, 1}, {}, {}, true, false, true},
-      {"lockmouse=0 in full screen", {true, 1}, {}, {true, 0}, true, false, false},
-      {"lockmouse=1 in a window", {}, {}, {true, 1}, false, false, true},
-      {"any number but 0 is on", {true, -3}, {true, 7}, {}, true, true, true},
-      {"fullscreen=0", {true, 0}, {true, 0}, {}, false, false, false},
+      {"no keys: a window, no lock", {}, {}, {}, false, false, true, false},
+      {"full screen locks by default, a window not", {true, 1}, {}, {}, true, false, true, false},
+      {"lockmouse=0 in full screen", {true, 1}, {}, {true, 0}, true, false, false, false},
+      {"lockmouse=1 in a window", {}, {}, {true, 1}, false, false, true, true},
+      {"lockmouse=1 with full screen", {true, 1}, {}, {true, 1}, true, false, true, true},
+      {"any number but 0 is on", {true, -3}, {true, 7}, {}, true, true, true, false},
+      {"fullscreen=0", {true, 0}, {true, 0}, {}, false, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +250,8 @@ TEST(ModeOf, TheKeysAndTheirDefaults) {
     Mode m = placement::ModeOf(s);
     EXPECT_EQ(m.fullscreen, c.expect_fullscreen);
     EXPECT_EQ(m.centre, c.expect_centre);
-    EXPECT_EQ(m.lockmouse, c.expect_lock);
+    EXPECT_EQ(m.LockMouse(true), c.expect_lock_full);
+    EXPECT_EQ(m.LockMouse(false), c.expect_lock_window);
   }
 }
 
