@@ -408,7 +408,7 @@ int Lock(bool on, bool no_backdrop) {
   Activate(other);
   CHECK(GetForegroundWindow() == other);
   CHECK(ClipIs(free_screen, "another window active"));
-  // Nor does the game moving and sizing its window behind the other.
+  // The game moving and sizing its window behind the other takes none.
   SetWindowPos(window, nullptr, 40, 30, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
   Pump();
   CHECK(GetForegroundWindow() == other);
