@@ -5,10 +5,15 @@
 // style, the black backdrop, the mouse at the picture's corners, the
 // pointer's clip.
 //
-// Usage: patch_window_host fullscreen    full screen at the configured size
-//        patch_window_host shrunk        a size larger than the screen
-//        patch_window_host lock <on|off> the clip through activation,
-//                                        minimise and the window's end
+// Usage: patch_window_host fullscreen [maximised]
+//            full screen at the configured size; maximised: the window first
+//            shown maximised, as a shortcut set to "Run: Maximized" shows it
+//        patch_window_host shrunk <both|width|height>
+//            a size larger than the screen, the picture smaller on both
+//            sides or on one alone
+//        patch_window_host lock <on|off> [no-backdrop]
+//            the clip through activation, moves, minimise and the window's
+//            end; no-backdrop: Windows refuses the black window
 //        patch_window_host place <off-screen|fitting|centre|maximised>
 //        patch_window_host show <seconds>  full screen held up, painted
 #include "events.h"
@@ -138,6 +143,28 @@ HWND MakeOtherWindow() {
 
 void Pump() { PumpEvents(40, 2000); }
 
+// Windows refusing the library its black window: a hook of the thread that
+// makes it cancels its creation.
+int g_backdrops_refused = 0;
+LRESULT CALLBACK RefuseBackdrop(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    char name[32] = "";
+    GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+    if (!std::strcmp(name, "QV4 backdrop")) {
+      ++g_backdrops_refused;
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// True when `upper` lies above `lower` in the z-order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == lower) return true;
+  return false;
+}
+
 // The library's black window in this process (other tests' may be about).
 BOOL CALLBACK FindBackdrop(HWND window, LPARAM found) {
   char name[32] = "";
@@ -227,7 +254,9 @@ void CheckCorners(HWND window, const RECT& picture) {
   g_context[0] = 0;
 }
 
-int FullScreen(bool shrunk) {
+// `shrunk`: which sides of the configured size the screen makes smaller,
+// "none", "both", or "width" or "height" alone.
+int FullScreen(const char* shrunk, bool maximised) {
   if (!Loaded()) return 2;
   const bool ole_before = GetModuleHandleA("ole32.dll") != nullptr;
   const MONITORINFO monitor = PrimaryMonitor();
@@ -235,25 +264,31 @@ int FullScreen(bool shrunk) {
   const int screen_h = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
   const int width = static_cast<int>(Read32(kWidthSite)),
             height = static_cast<int>(Read32(kHeightSite));
-  // The premise, by the folder's qv4.ini: larger than the screen, or not.
-  CHECK_EQ(shrunk, width > screen_w || height > screen_h);
   int picture_w = width, picture_h = height;
-  if (shrunk) {
+  if (width > screen_w || height > screen_h) {
     int steps = screen_w / 4 < screen_h / 3 ? screen_w / 4 : screen_h / 3;
     picture_w = steps * 4;
     picture_h = steps * 3;
   }
+  // The premise, by the folder's qv4.ini and the screen: the sides that shrink.
+  std::snprintf(g_context, sizeof g_context, "[set-up: %dx%d on %dx%d, shrunk %s]", width, height,
+                screen_w, screen_h, shrunk);
+  CHECK_EQ(picture_w != width, !std::strcmp(shrunk, "both") || !std::strcmp(shrunk, "width"));
+  CHECK_EQ(picture_h != height, !std::strcmp(shrunk, "both") || !std::strcmp(shrunk, "height"));
+  g_context[0] = 0;
   const RECT picture = Centred(monitor.rcMonitor, picture_w, picture_h);
 
   // COM only once the window is there, never at load: the taskbar's list,
   // whose DLL nothing else loads, is not there yet.
   CHECK(GetModuleHandleA("explorerframe.dll") == nullptr);
   if (!ole_before) CHECK(GetModuleHandleA("ole32.dll") == nullptr);
-  HWND window = MakeGameWindow(30, 40, WS_VISIBLE);
+  HWND window = MakeGameWindow(30, 40, maximised ? 0 : WS_VISIBLE);
   if (!window) return Finish("full screen");
+  if (maximised) ShowWindow(window, SW_SHOWMAXIMIZED);
   Activate(window);
   CheckFullScreen(window, picture);
   CheckCorners(window, picture);
+  CHECK(!IsZoomed(window));
   if (!ole_before) CHECK(GetModuleHandleA("ole32.dll") != nullptr);
   // The taskbar's list was made, to mark the window full screen for it
   // (Wine's taskbar takes the mark and does nothing with it).
@@ -264,6 +299,10 @@ int FullScreen(bool shrunk) {
   CheckRect(WindowRect(window), picture, "after the game's SetWindowPos");
   MoveWindow(window, 10, 10, 640, 480, TRUE);
   CheckRect(WindowRect(window), picture, "after the game's MoveWindow");
+  SetWindowPos(window, nullptr, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CheckRect(WindowRect(window), picture, "after the game's move alone");
+  SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+  CheckRect(WindowRect(window), picture, "after the game's size alone");
   SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | kGameStyle);
   SetWindowPos(window, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -287,13 +326,23 @@ int FullScreen(bool shrunk) {
   CHECK(GetForegroundWindow() == other);
   CHECK(GetWindow(window, GW_HWNDNEXT) == Backdrop());
   CHECK(GetForegroundWindow() != Backdrop());
+  // The player back in the game, as Alt+Tab brings it (to the top, then
+  // active): the black right behind it again, so above the other window.
+  BringWindowToTop(window);
+  Activate(window);
+  CHECK(GetForegroundWindow() == window);
+  CHECK(Above(window, other));
+  CHECK(GetWindow(window, GW_HWNDNEXT) == Backdrop());
+  CHECK(Above(Backdrop(), other));
   DestroyWindow(other);
 
   HWND backdrop = Backdrop();
   DestroyWindow(window);
   Pump();
   CHECK(!IsWindow(backdrop));
-  return Finish(shrunk ? "full screen, shrunk" : "full screen");
+  return Finish(maximised                     ? "full screen, shown maximised"
+                : std::strcmp(shrunk, "none") ? "full screen, shrunk"
+                                              : "full screen");
 }
 
 bool ClipIs(const RECT& want, const char* what) {
@@ -315,9 +364,11 @@ RECT ClientOnScreen(HWND window) {
 }
 
 // The clip while the game is active, let go on every way out, taken again
-// on return; `on` false: never taken.
-int Lock(bool on) {
+// on return; `on` false: never taken. `no_backdrop`: full screen is asked
+// for and Windows refuses its black window, so the game gets a window.
+int Lock(bool on, bool no_backdrop) {
   if (!Loaded()) return 2;
+  if (no_backdrop) CHECK(SetWindowsHookExA(WH_CBT, RefuseBackdrop, nullptr, GetCurrentThreadId()));
   RECT free_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0,
                       0};
   free_screen.right = free_screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -329,23 +380,45 @@ int Lock(bool on) {
   if (!window) return Finish("lock");
   Activate(window);
   CHECK(GetForegroundWindow() == window);
-  const RECT picture = ClientOnScreen(window);
-  const RECT held = on ? picture : free_screen;
-  CHECK(ClipIs(held, "active"));
+  if (no_backdrop) {
+    // The premise: the library asked for its black window and was refused.
+    CHECK(g_backdrops_refused > 0);
+    // A window as without the keys: its frame, where the game put it.
+    CHECK(Backdrop() == nullptr);
+    CHECK_EQ(GetWindowLongA(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION);
+    const RECT work = PrimaryMonitor().rcWork;
+    const LONG width = static_cast<LONG>(Read32(kWidthSite)),
+               height = static_cast<LONG>(Read32(kHeightSite));
+    CHECK(30 >= work.left && 40 >= work.top && 30 + width <= work.right &&
+          40 + height <= work.bottom);
+    CheckRect(WindowRect(window), {30, 40, 30 + width, 40 + height}, "no backdrop");
+  }
+  // Where the pointer is held: the picture as it is now.
+  auto held = [&] { return on ? ClientOnScreen(window) : free_screen; };
+  CHECK(ClipIs(held(), "active"));
+  // The game moving its window while active: the clip goes with it.
+  SetWindowPos(window, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  CHECK(ClipIs(held(), "moved while active"));
 
   HWND other = MakeOtherWindow();
   Activate(other);
   CHECK(GetForegroundWindow() == other);
   CHECK(ClipIs(free_screen, "another window active"));
+  // The game moving and sizing its window behind the other takes none.
+  SetWindowPos(window, nullptr, 40, 30, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  CHECK(GetForegroundWindow() == other);
+  CHECK(ClipIs(free_screen, "moved behind another window"));
   Activate(window);
-  CHECK(ClipIs(held, "back"));
+  CHECK(ClipIs(held(), "back"));
 
   ShowWindow(window, SW_MINIMIZE);
   Pump();
   CHECK(ClipIs(free_screen, "minimised"));
   ShowWindow(window, SW_RESTORE);
   Activate(window);
-  CHECK(ClipIs(held, "restored"));
+  CHECK(ClipIs(held(), "restored"));
 
   DestroyWindow(other);
   DestroyWindow(window);
@@ -432,14 +505,21 @@ int Show(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && !std::strcmp(argv[1], "fullscreen")) return FullScreen(false);
-  if (argc == 2 && !std::strcmp(argv[1], "shrunk")) return FullScreen(true);
-  if (argc == 3 && !std::strcmp(argv[1], "lock")) return Lock(!std::strcmp(argv[2], "on"));
+  if (argc == 2 && !std::strcmp(argv[1], "fullscreen")) return FullScreen("none", false);
+  if (argc == 3 && !std::strcmp(argv[1], "fullscreen") && !std::strcmp(argv[2], "maximised"))
+    return FullScreen("none", true);
+  if (argc == 3 && !std::strcmp(argv[1], "shrunk") &&
+      (!std::strcmp(argv[2], "both") || !std::strcmp(argv[2], "width") ||
+       !std::strcmp(argv[2], "height")))
+    return FullScreen(argv[2], false);
+  if ((argc == 3 || (argc == 4 && !std::strcmp(argv[3], "no-backdrop"))) &&
+      !std::strcmp(argv[1], "lock"))
+    return Lock(!std::strcmp(argv[2], "on"), argc == 4);
   if (argc == 3 && !std::strcmp(argv[1], "place")) return Place(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "show")) return Show(std::atoi(argv[2]));
   std::printf(
-      "usage: patch_window_host fullscreen | shrunk | lock on|off | "
-      "place off-screen|fitting|centre|maximised\n"
+      "usage: patch_window_host fullscreen [maximised] | shrunk both|width|height | "
+      "lock on|off [no-backdrop] | place off-screen|fitting|centre|maximised\n"
       "       patch_window_host show SECONDS   (full screen held, for a screenshot)\n");
   return 2;
 }
