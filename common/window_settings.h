@@ -51,12 +51,23 @@ constexpr int32_t kDefaultHeight = 768;
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 
+// A width and a height in pixels: a window's, a monitor's, a picture's.
+struct Size {
+  int32_t width = 0, height = 0;
+  constexpr bool operator==(const Size& o) const { return width == o.width && height == o.height; }
+};
+
 // How many whole steps of 4 x 3 fit `width` x `height`: the largest 4:3
 // picture in which every pixel of the game's 640 x 480 stays square. The
 // size window offers it and the library shrinks to it, so they agree.
 constexpr int32_t FourByThreeSteps(int32_t width, int32_t height) {
   const int32_t steps = width / 4 < height / 3 ? width / 4 : height / 3;
   return steps > 0 ? steps : 0;
+}
+// That picture within `area`; 0 x 0 for an area under 4 x 3.
+constexpr Size LargestFourByThree(Size area) {
+  const int32_t steps = FourByThreeSteps(area.width, area.height);
+  return {steps * 4, steps * 3};
 }
 
 // One key: set when it is there and its value is a number by the rule of
@@ -67,7 +78,8 @@ struct Key {
   int32_t Or(int32_t fallback) const { return set ? value : fallback; }
 };
 
-struct Size {
+// The two keys of the size, as the file sets them.
+struct SizeKeys {
   Key width, height;
   // The size the library gives the game.
   int32_t Width() const { return width.Or(kDefaultWidth); }
@@ -77,7 +89,7 @@ struct Size {
 };
 
 // The size and the keys of the window's mode.
-struct Settings : Size {
+struct Settings : SizeKeys {
   Key fullscreen, centre, lockmouse, asksize;
   bool Fullscreen() const { return fullscreen.Or(0) != 0; }
   bool Centre() const { return centre.Or(0) != 0; }

@@ -48,11 +48,6 @@ int SharpFactor(WindowSize size) {
   return size.height / kGameHeight == factor ? factor : 0;
 }
 
-WindowSize LargestFourByThree(WindowSize monitor) {
-  const int steps = window_settings::FourByThreeSteps(monitor.width, monitor.height);
-  return {steps * 4, steps * 3};
-}
-
 WindowSize LargestSharp(WindowSize monitor) {
   const int factor =
       std::max(0, std::min(monitor.width / kGameWidth, monitor.height / kGameHeight));
@@ -80,7 +75,7 @@ SizeOptions OfferSizes(Screen screen, SizeMode current) {
   SizeOptions offer;
   // Full screen: the picture as large as the monitor takes it, and the
   // largest sharp one where that is another size.
-  const WindowSize largest = LargestFourByThree(screen.monitor);
+  const WindowSize largest = window_settings::LargestFourByThree(screen.monitor);
   const WindowSize sharp = LargestSharp(screen.monitor);
   if (Some(largest)) offer.options.push_back({{largest, true}});
   if (Some(sharp) && !(sharp == largest)) offer.options.push_back({{sharp, true}});

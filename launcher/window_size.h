@@ -9,10 +9,8 @@
 
 #include "window_settings.h"
 
-struct WindowSize {
-  int width = 0, height = 0;
-  bool operator==(const WindowSize& o) const { return width == o.width && height == o.height; }
-};
+// The kit's one size: what the launcher offers is what the library makes.
+using WindowSize = window_settings::Size;
 
 // The monitor the game will open on, in the game's pixels (the game is not
 // DPI-aware: its pixels are the monitor's at 96 dpi): the whole of it, which
@@ -32,10 +30,9 @@ bool AsksForTheSize(const wchar_t* value);
 // A whole multiple of the game's 640 x 480 keeps every pixel square: the
 // multiple, or 0 for a size that is none.
 int SharpFactor(WindowSize size);
-// The largest 4:3 size within `monitor` (0 x 0 for none), and the largest
-// whole multiple of the game's size within it (0 x 0 for a monitor smaller
-// than the game).
-WindowSize LargestFourByThree(WindowSize monitor);
+// The largest whole multiple of the game's size within `monitor` (0 x 0 for
+// a monitor smaller than the game); the largest 4:3 within it is
+// window_settings::LargestFourByThree.
 WindowSize LargestSharp(WindowSize monitor);
 
 // A size and whether the game covers the monitor with it.

@@ -4,6 +4,7 @@
 
 #include "installer.h"
 #include "placement.h"
+#include "win32_helpers.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -61,13 +62,10 @@ HWND CreateBackdrop(const Rect& monitor) {
 // only now, on the game's window thread, never at load.
 void MarkTaskbarFullscreen(HWND window) {
   HMODULE ole = LoadLibraryA("ole32.dll");
-  if (!ole) return;
-  auto initialize = reinterpret_cast<HRESULT(WINAPI*)(void*, DWORD)>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx")));
-  auto create = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoCreateInstance")));
-  auto uninitialize = reinterpret_cast<void(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(ole, "CoUninitialize")));
+  auto initialize = win32::RoutineOf<HRESULT(WINAPI*)(void*, DWORD)>(ole, "CoInitializeEx");
+  auto create = win32::RoutineOf<HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**)>(
+      ole, "CoCreateInstance");
+  auto uninitialize = win32::RoutineOf<void(WINAPI*)()>(ole, "CoUninitialize");
   if (!initialize || !create || !uninitialize) return;
   static const CLSID kTaskbarList = {
       0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
@@ -112,6 +110,15 @@ void Forget() {
   PictureWidth.store(0, std::memory_order_release);
 }
 
+// The window moved and sized to `r`, whatever the call asked for.
+void PlaceAt(WINDOWPOS* pos, const Rect& r) {
+  pos->x = r.left;
+  pos->y = r.top;
+  pos->cx = r.Width();
+  pos->cy = r.Height();
+  pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+}
+
 // The game shows its window for the first time at `pos` (its rectangle
 // where the platform leaves fields out): the place, and in full screen the
 // frame and the backdrop. A platform call that fails leaves a window.
@@ -132,7 +139,8 @@ void Arrange(HWND window, WINDOWPOS* pos) {
                          FromRECT(info.rcWork), {ConfiguredWidth, ConfiguredHeight});
   g_game.window = window;
   HWND backdrop = a.fullscreen ? CreateBackdrop(a.monitor) : nullptr;
-  if (backdrop) {
+  if (!backdrop) a = a.WithoutFullScreen();
+  if (a.fullscreen) {
     g_game.fullscreen = true;
     g_game.rect = a.rect;
     g_game.monitor = a.monitor;
@@ -145,15 +153,8 @@ void Arrange(HWND window, WINDOWPOS* pos) {
     SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) & ~kFrameStyles);
     SetWindowLongA(window, GWL_EXSTYLE, GetWindowLongA(window, GWL_EXSTYLE) & ~kFrameExStyles);
     pos->flags |= SWP_FRAMECHANGED;
-  } else if (a.fullscreen) {
-    // No full screen after all: the window's place as without the key.
-    a.rect = placement::WindowPlace(FromRECT(wanted), FromRECT(info.rcWork), WindowMode.centre);
   }
-  pos->x = a.rect.left;
-  pos->y = a.rect.top;
-  pos->cx = a.rect.Width();
-  pos->cy = a.rect.Height();
-  pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+  PlaceAt(pos, a.rect);
 }
 
 void WindowPosChanging(HWND window, WINDOWPOS* pos) {
@@ -173,11 +174,7 @@ void WindowPosChanging(HWND window, WINDOWPOS* pos) {
   if (window != g_game.window || !g_game.fullscreen) return;
   // The game moving or sizing its own window does not undo full screen.
   if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) return;
-  pos->x = g_game.rect.left;
-  pos->y = g_game.rect.top;
-  pos->cx = g_game.rect.Width();
-  pos->cy = g_game.rect.Height();
-  pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+  PlaceAt(pos, g_game.rect);
 }
 
 // The backdrop right behind the game while it is shown, hidden with it.

@@ -15,17 +15,12 @@ bool Contains(const Rect& outer, const Rect& inner) {
          inner.bottom <= outer.bottom;
 }
 
-Size LargestFourByThree(Size area) {
-  const int32_t steps = window_settings::FourByThreeSteps(area.width, area.height);
-  return {steps * 4, steps * 3};
-}
-
 Size FullScreenPicture(Size configured, const Rect& monitor) {
   const Size area = {monitor.Width(), monitor.Height()};
   if (configured.width <= 0 || configured.height <= 0 || area.width <= 0 || area.height <= 0)
     return {0, 0};
   if (configured.width <= area.width && configured.height <= area.height) return configured;
-  return LargestFourByThree(area);
+  return window_settings::LargestFourByThree(area);
 }
 
 Rect CentredOn(const Rect& area, Size size) {
@@ -47,15 +42,15 @@ Arrangement Arrange(const Mode& mode, const Rect& window, const Rect& monitor, c
                     Size configured) {
   Arrangement a;
   a.monitor = monitor;
+  a.window = WindowPlace(window, work, mode.centre);
+  a.rect = a.window;
   if (mode.fullscreen) {
     const Size picture = FullScreenPicture(configured, monitor);
     if (picture.width > 0) {
       a.fullscreen = true;
       a.rect = CentredOn(monitor, picture);
-      return a;
     }
   }
-  a.rect = WindowPlace(window, work, mode.centre);
   return a;
 }
 

@@ -19,10 +19,8 @@ struct Rect {
   }
 };
 
-struct Size {
-  int32_t width, height;
-  constexpr bool operator==(const Size& o) const { return width == o.width && height == o.height; }
-};
+// Sizes are the kit's one kind: the launcher offers what the library makes.
+using window_settings::Size;
 
 // The keys of [settings] that decide the window's place, read at load.
 struct Mode {
@@ -35,12 +33,9 @@ Mode ModeOf(const window_settings::Settings& settings);
 // True when `inner` lies wholly within `outer`.
 bool Contains(const Rect& outer, const Rect& inner);
 
-// The largest 4:3 size, in whole steps of 4 x 3, that fits `area`: every
-// pixel of the game's 640 x 480 stays square. 0 x 0 for an area under 4 x 3.
-Size LargestFourByThree(Size area);
-
 // The picture in full screen: the configured size where it fits the
-// monitor, else the largest 4:3 that does. 0 x 0 (no full screen) for a
+// monitor, else the largest 4:3 that does, in whole steps of 4 x 3 (every
+// pixel of the game's 640 x 480 square). 0 x 0 (no full screen) for a
 // configured size that is not a size, or a monitor without area.
 Size FullScreenPicture(Size configured, const Rect& monitor);
 
@@ -58,6 +53,10 @@ struct Arrangement {
   bool fullscreen = false;  // the picture fills `rect`, the backdrop `monitor`
   Rect rect{};              // the window's rectangle
   Rect monitor{};
+  Rect window{};  // the window's rectangle as without full screen
+  // No full screen after all (the platform made no backdrop): the window
+  // as it would be without the key.
+  Arrangement WithoutFullScreen() const { return {false, window, monitor, window}; }
 };
 // `window` is the rectangle the game shows its window at, `monitor` and
 // `work` those of the monitor it opens on, `configured` the size of

@@ -121,7 +121,7 @@ bool StartLikeTheLauncher(const std::wstring& game, const std::wstring& library,
   const double t2 = Now();
 
   // What the library read, and the six sites.
-  const window_settings::Size size =
+  const window_settings::SizeKeys size =
       window_settings::Read(SettingsFileIn(text_encoding::WideToUtf8(folder)).c_str());
   const bool sites_ok = ok && CheckSites(pi.hProcess, module, size.Width(), size.Height()).empty();
   const double t3 = Now();

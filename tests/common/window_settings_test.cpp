@@ -29,7 +29,7 @@ TEST_P(WindowSettingsRead, AgreesWithTheRulesItReplaces) {
   const SizeCase& c = GetParam();
   const std::string path = dir_.File("qv4.ini");
   if (c.file) WriteBytes(path, *c.file);
-  const window_settings::Size size = window_settings::Read(path.c_str());
+  const window_settings::SizeKeys size = window_settings::Read(path.c_str());
 
   EXPECT_EQ(size.width.set, c.width.has_value());
   EXPECT_EQ(size.height.set, c.height.has_value());

@@ -116,7 +116,7 @@ void ShareTheFileIn(const std::wstring& folder) {
   ResetKeyMap();
 
   // Each reads what both wrote, the library's allocation-free read included.
-  const window_settings::Size size = window_settings::Read(settings.c_str());
+  const window_settings::SizeKeys size = window_settings::Read(settings.c_str());
   EXPECT_EQ(size.Width(), chosen.width);
   EXPECT_EQ(size.Height(), chosen.height);
   AppPath = text_encoding::WideToUtf8(folder);

@@ -139,19 +139,19 @@ TEST(WindowSizes, SharpSizesAreWholeMultiplesOfTheGamesSize) {
   };
   for (const auto& [size, factor] : cases)
     EXPECT_EQ(SharpFactor(size), factor) << size.width << " x " << size.height;
-  EXPECT_EQ(LargestFourByThree({1920, 1080}), (WindowSize{1440, 1080}));
-  EXPECT_EQ(LargestFourByThree({1280, 1024}), (WindowSize{1280, 960}));
-  EXPECT_EQ(LargestFourByThree({2, 2}), (WindowSize{0, 0}));
+  EXPECT_EQ(window_settings::LargestFourByThree({1920, 1080}), (WindowSize{1440, 1080}));
+  EXPECT_EQ(window_settings::LargestFourByThree({1280, 1024}), (WindowSize{1280, 960}));
+  EXPECT_EQ(window_settings::LargestFourByThree({2, 2}), (WindowSize{0, 0}));
   EXPECT_EQ(LargestSharp({1920, 1080}), (WindowSize{1280, 960}));
   EXPECT_EQ(LargestSharp({1279, 959}), (WindowSize{640, 480}));
   EXPECT_EQ(LargestSharp({639, 1080}), (WindowSize{0, 0}));
 }
 
 TEST(WindowSizes, WhatIsSetNowFollowsTheLibrarysDefaults) {
-  window_settings::Size none;
+  window_settings::SizeKeys none;
   EXPECT_TRUE(none.Unset());
   EXPECT_EQ((WindowSize{none.Width(), none.Height()}), (WindowSize{1024, 768}));
-  window_settings::Size width_only{{true, 1280}, {}};
+  window_settings::SizeKeys width_only{{true, 1280}, {}};
   EXPECT_FALSE(width_only.Unset());
   EXPECT_EQ((WindowSize{width_only.Width(), width_only.Height()}), (WindowSize{1280, 768}));
 }
@@ -255,7 +255,7 @@ TEST(WindowSizes, ReadsWhatTheLibraryReads) {
   const std::string path = dir.File("qv4.ini");
   struct Case {
     const char* text;
-    window_settings::Size expect;
+    window_settings::SizeKeys expect;
   };
   const Case cases[] = {
       {"", {}},
@@ -268,7 +268,7 @@ TEST(WindowSizes, ReadsWhatTheLibraryReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream(path, std::ios::binary) << c.text;
-    const window_settings::Size read = window_settings::Read(path.c_str());
+    const window_settings::SizeKeys read = window_settings::Read(path.c_str());
     EXPECT_EQ(read.width.set, c.expect.width.set);
     EXPECT_EQ(read.height.set, c.expect.height.set);
     EXPECT_EQ(read.width.value, c.expect.width.value);

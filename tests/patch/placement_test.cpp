@@ -8,10 +8,12 @@ namespace placement {
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
 }
+}  // namespace placement
+namespace window_settings {
 std::ostream& operator<<(std::ostream& out, const Size& s) {
   return out << s.width << "x" << s.height;
 }
-}  // namespace placement
+}  // namespace window_settings
 
 namespace {
 
@@ -97,6 +99,34 @@ TEST(Arrange, FullScreenCentresThePictureOnItsMonitor) {
   EXPECT_EQ(a.rect, (Rect{640, 300, 1280, 780}));
 }
 
+// Full screen the platform cannot make (no backdrop): the window goes
+// where it would without the key.
+TEST(Arrange, WithoutFullScreenAfterAllTheWindowIsPlacedAsWithoutTheKey) {
+  const Rect work = {0, 0, 1920, 1040};
+  const struct {
+    const char* what;
+    Rect window;
+    bool centre;
+    Rect expect;
+  } cases[] = {
+      {"wholly on the work area: stays", {100, 50, 1124, 818}, false, {100, 50, 1124, 818}},
+      {"under the taskbar: centred", {600, 400, 1624, 1168}, false, {448, 136, 1472, 904}},
+      {"centre=1: centred", {100, 50, 1124, 818}, true, {448, 136, 1472, 904}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mode mode;
+    mode.fullscreen = true;
+    mode.centre = c.centre;
+    const Arrangement full = Arrange(mode, c.window, kFullHd, work, {1024, 768});
+    EXPECT_TRUE(full.fullscreen);
+    EXPECT_EQ(full.rect, (Rect{448, 156, 1472, 924}));
+    const Arrangement a = full.WithoutFullScreen();
+    EXPECT_FALSE(a.fullscreen);
+    EXPECT_EQ(a.rect, c.expect);
+  }
+}
+
 TEST(Arrange, AWindowPartlyOffItsWorkAreaIsCentredOnIt) {
   // Work areas: a taskbar at the bottom, at the top, at the left, none.
   const Rect fullhd_work = {0, 0, 1920, 1040};
@@ -164,6 +194,33 @@ TEST(Arrange, AWindowPartlyOffItsWorkAreaIsCentredOnIt) {
     EXPECT_EQ(a.rect, c.expect);
     EXPECT_EQ(a.rect.Width(), c.window.Width());
     EXPECT_EQ(a.rect.Height(), c.window.Height());
+  }
+}
+
+// Each edge of the work area alone: a window touching it lies on the area
+// and stays where the game put it; one pixel past it, it does not.
+TEST(Contains, EachEdgeTouchedAndCrossedAlone) {
+  const Rect work = {0, 0, 1920, 1040};
+  const struct {
+    const char* what;
+    Rect window;
+    bool inside;
+  } cases[] = {
+      {"touching the left", {0, 400, 200, 500}, true},
+      {"touching the top", {800, 0, 1000, 100}, true},
+      {"touching the right", {1720, 400, 1920, 500}, true},
+      {"touching the bottom", {800, 940, 1000, 1040}, true},
+      {"past the left", {-1, 400, 199, 500}, false},
+      {"past the top", {800, -1, 1000, 99}, false},
+      {"past the right", {1721, 400, 1921, 500}, false},
+      {"past the bottom", {800, 941, 1000, 1041}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(placement::Contains(work, c.window), c.inside);
+    if (c.inside) {
+      EXPECT_EQ(placement::WindowPlace(c.window, work, false), c.window);
+    }
   }
 }
 

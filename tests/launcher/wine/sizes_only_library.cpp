@@ -49,7 +49,7 @@ int SiteLeft(HINSTANCE self) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
-  const window_settings::Size size = window_settings::Read(window_settings::kFile.c_str());
+  const window_settings::SizeKeys size = window_settings::Read(window_settings::kFile.c_str());
   const int left = SiteLeft(self);
   int number = 0;
   for (const game_build::PatchSite& site : game_build::kPatchTable) {
