@@ -32,10 +32,9 @@ std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& r
                            Switch(s->asksize) + ", dpiaware " + Switch(s->dpiaware));
   }
   if (const auto& s = facts.screen)
-    record.Add("screen", std::to_string(s->monitor.width) + " x " +
-                             std::to_string(s->monitor.height) +
-                             (s->scaled ? ", scaled: the game left unaware"
-                                        : ", the monitor's pixels"));
+    record.Add("screen",
+               std::to_string(s->monitor.width) + " x " + std::to_string(s->monitor.height) +
+                   (s->scaled ? ", scaled: the game left unaware" : ", the monitor's pixels"));
   if (!facts.sites.empty()) {
     std::string sites;
     for (uint32_t value : facts.sites) sites += (sites.empty() ? "" : " ") + Hex(value);

@@ -25,7 +25,7 @@ struct StartFacts {
   std::string game_check, library_check;
   std::optional<window_settings::Settings> settings;
   std::optional<Screen> screen;  // as the size window offered it, where it was shown
-  std::vector<uint32_t> sites;  // as read back from the game
+  std::vector<uint32_t> sites;   // as read back from the game
   // What went wrong on the way without ending the start (the key editor
   // that did not start, as its box said it; a start made again).
   std::vector<std::wstring> troubles;

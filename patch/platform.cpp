@@ -94,7 +94,10 @@ constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainIma
 }  // namespace
 
 PatchEnvironment ProcessEnvironment() {
-  return {kProcessMemory, window_settings::kFile.c_str(),
+  return {kProcessMemory,
+          window_settings::kFile.c_str(),
           reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
-          reinterpret_cast<uintptr_t>(&ScaledWindowProc), Pin, BecomeDpiAware};
+          reinterpret_cast<uintptr_t>(&ScaledWindowProc),
+          Pin,
+          BecomeDpiAware};
 }

@@ -104,8 +104,8 @@ TEST(WindowSettingsModes, ReadWithTheSize) {
        false},
       {"[Settings]\nFULLSCREEN = yes\nCentre=0\nlockmouse=\nAskSize=0x1\nDpiAware=no\n", false,
        false, false, true, true},
-      {"[Controls]\nfullscreen=1\ndpiaware=0\n[settings]\ncentre=1\n", false, true, false,
-       false, true},
+      {"[Controls]\nfullscreen=1\ndpiaware=0\n[settings]\ncentre=1\n", false, true, false, false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -92,8 +92,8 @@ TEST_F(SizeFormTest, ScaledSizesAreSaidToBeScaled) {
   for (bool scaled : {true, false}) {
     SCOPED_TRACE(scaled ? "scaled" : "the monitor's pixels");
     Start({{1280, 720}, {1280, 693}, scaled});
-    EXPECT_EQ(form->SizeLabel->Caption(), scaled ? "Size of the game's window (scaled):"
-                                                 : "Size of the game's window:");
+    EXPECT_EQ(form->SizeLabel->Caption(),
+              scaled ? "Size of the game's window (scaled):" : "Size of the game's window:");
     EXPECT_EQ(Rows().at(scaled ? 1 : 2), scaled ? "640 x 480" : "640 x 480  (sharp, 1x)");
   }
 }

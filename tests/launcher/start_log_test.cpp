@@ -192,8 +192,9 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
   }
   // The sizes in the monitor's own pixels; none where no size window was shown.
   facts.screen = Screen{{1920, 1080}, {1920, 1040}};
-  EXPECT_NE(StartRecord(facts, std::nullopt, false).find("screen: 1920 x 1080, the monitor's pixels\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      StartRecord(facts, std::nullopt, false).find("screen: 1920 x 1080, the monitor's pixels\r\n"),
+      std::string::npos);
   facts.screen.reset();
   EXPECT_EQ(StartRecord(facts, std::nullopt, false).find("screen:"), std::string::npos);
   // A game refused by its check has that check as its detail: said once.

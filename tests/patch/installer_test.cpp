@@ -73,7 +73,7 @@ class FakeMemory {
     }
   };
   std::vector<Range> flushes;
-  std::vector<size_t> pins;  // calls made before each pin
+  std::vector<size_t> pins;       // calls made before each pin
   std::vector<size_t> awareness;  // calls made before each request for DPI awareness
 
   // What the game keeps at site 6: this build's window procedure.
@@ -161,8 +161,8 @@ class Installer : public testing::Test {
   }
 
   PatchEnvironment Environment() {
-    return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc,
-            &FakeMemory::Pin, &FakeMemory::BecomeDpiAware};
+    return {memory.Memory(),   settings_.c_str(), kScaledScreenToClient,
+            kScaledWindowProc, &FakeMemory::Pin,  &FakeMemory::BecomeDpiAware};
   }
 
   FakeMemory memory;
