@@ -22,10 +22,9 @@ LANE = os.environ["QV4_LANE"]
 WINE = os.environ["QV4_WINE_LOADER"]
 WINESERVER = os.environ["QV4_WINESERVER"]
 SCREENS = [("1280x1024", 96), ("1920x1080", 96), ("1920x1080", 144)]
-# Where Wine keeps the DPI: the user's desktop, and the older place of
-# the hardware profile; both are written, and the test reads the DPI back.
-DPI_KEYS = [r"HKCU\Control Panel\Desktop",
-            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"]
+# Where Wine 8 takes the DPI from when its session starts; the hardware
+# profile's LogPixels alone does not reach it. The test reads the DPI back.
+DPI_KEY = r"HKCU\Control Panel\Desktop"
 
 
 LANE_SH = os.path.join(ROOT, "scripts", "lane.sh")
@@ -56,10 +55,8 @@ def boot():
 
 
 def set_dpi(dpi):
-    for key in DPI_KEYS:
-        subprocess.run([LANE_SH, "screen", WINE, "reg", "add", key, "/v", "LogPixels", "/t",
-                        "REG_DWORD", "/d", str(dpi), "/f"], env=environment(),
-                       capture_output=True)
+    subprocess.run([LANE_SH, "screen", WINE, "reg", "add", DPI_KEY, "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", str(dpi), "/f"], env=environment(), capture_output=True)
     end_session()
 
 
