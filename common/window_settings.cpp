@@ -18,6 +18,7 @@ Settings Read(const char* path) {
         s->centre.set = ini::NumberInFile(bytes, kSection, kCentreKey, &s->centre.value);
         s->lockmouse.set = ini::NumberInFile(bytes, kSection, kLockMouseKey, &s->lockmouse.value);
         s->asksize.set = ini::NumberInFile(bytes, kSection, kAskSizeKey, &s->asksize.value);
+        s->dpiaware.set = ini::NumberInFile(bytes, kSection, kDpiAwareKey, &s->dpiaware.value);
       },
       &size);
   return size;

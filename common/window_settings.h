@@ -43,6 +43,10 @@ constexpr char kCentreKey[] = "centre";
 constexpr char kLockMouseKey[] = "lockmouse";
 // The launcher's alone: show the size window on every start.
 constexpr char kAskSizeKey[] = "asksize";
+// 0 leaves the game as Windows starts it, not DPI-aware: Windows then draws
+// it at 96 dpi and stretches it by the display's scaling. Any other value,
+// or none, makes it per-monitor aware: its pixels are the monitor's.
+constexpr char kDpiAwareKey[] = "dpiaware";
 
 // What the library gives the game where the file sets no size.
 constexpr int32_t kDefaultWidth = 1024;
@@ -90,7 +94,7 @@ struct SizeKeys {
 
 // The size and the keys of the window's mode.
 struct Settings : SizeKeys {
-  Key fullscreen, centre, lockmouse, asksize;
+  Key fullscreen, centre, lockmouse, asksize, dpiaware;
   bool Fullscreen() const { return fullscreen.Or(0) != 0; }
   bool Centre() const { return centre.Or(0) != 0; }
   // On in full screen, off in a window, unless the key says otherwise.
@@ -99,6 +103,7 @@ struct Settings : SizeKeys {
   }
   bool LockMouse() const { return LockMouseIn(Fullscreen()); }
   bool AskSize() const { return asksize.Or(0) != 0; }
+  bool DpiAware() const { return dpiaware.Or(1) != 0; }
 };
 
 // Every key above of `path` (kFile for the running game), the file read

@@ -14,6 +14,7 @@ const char* const kLauncherSection = "QV4Launcher";
 constexpr TextEntry kLauncherTexts[static_cast<int>(Txt::Count)] = {
     {Txt::Title, "Title", "QV4 Launcher"},
     {Txt::SizeLabel, "SizeLabel", "Size of the game's window:"},
+    {Txt::SizeLabelScaled, "SizeLabelScaled", "Size of the game's window (scaled):"},
     {Txt::SizeColumn, "SizeColumn", "Width x height"},
     {Txt::SizeRow, "SizeRow", "{width} x {height}"},
     {Txt::SizeLargest, "SizeLargest", "{size}  (largest that fits)"},

@@ -21,6 +21,7 @@
 enum class Txt : int {
   Title,
   SizeLabel,
+  SizeLabelScaled,
   SizeColumn,
   SizeRow,
   SizeLargest,

@@ -22,7 +22,8 @@ TSizeForm::TSizeForm(const SizeFormInputs& inputs)
 
   SizeLabel = new TLabel(this);
   SizeLabel->Left = 8, SizeLabel->Top = 8, SizeLabel->Width = 244, SizeLabel->Height = 13;
-  SizeLabel->SetCaption(SayNarrow(Txt::SizeLabel));
+  // Unaware (dpiaware=0) under scaling: the sizes are not the monitor's.
+  SizeLabel->SetCaption(SayNarrow(inputs.screen.scaled ? Txt::SizeLabelScaled : Txt::SizeLabel));
 
   SizeList = new TListView(this);
   SizeList->Left = 8, SizeList->Top = 26, SizeList->Width = 244, SizeList->Height = 228;

@@ -29,8 +29,12 @@ std::string StartRecord(const StartFacts& facts, const std::optional<Outcome>& r
                            (s->Unset() ? " (none set)" : ""));
     record.Add("mode", "fullscreen " + Switch(s->fullscreen) + ", centre " + Switch(s->centre) +
                            ", lockmouse " + Switch(s->lockmouse) + ", asksize " +
-                           Switch(s->asksize));
+                           Switch(s->asksize) + ", dpiaware " + Switch(s->dpiaware));
   }
+  if (const auto& s = facts.screen)
+    record.Add("screen",
+               std::to_string(s->monitor.width) + " x " + std::to_string(s->monitor.height) +
+                   (s->scaled ? ", scaled: the game left unaware" : ", the monitor's pixels"));
   if (!facts.sites.empty()) {
     std::string sites;
     for (uint32_t value : facts.sites) sites += (sites.empty() ? "" : " ") + Hex(value);

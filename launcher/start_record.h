@@ -9,6 +9,7 @@
 
 #include "outcome.h"
 #include "window_settings.h"
+#include "window_size.h"
 
 struct StartFacts {
   // The system's, found by the program.
@@ -23,7 +24,8 @@ struct StartFacts {
   std::wstring game, library;  // empty until found
   std::string game_check, library_check;
   std::optional<window_settings::Settings> settings;
-  std::vector<uint32_t> sites;  // as read back from the game
+  std::optional<Screen> screen;  // as the size window offered it, where it was shown
+  std::vector<uint32_t> sites;   // as read back from the game
   // What went wrong on the way without ending the start (the key editor
   // that did not start, as its box said it; a start made again).
   std::vector<std::wstring> troubles;

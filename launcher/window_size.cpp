@@ -56,7 +56,7 @@ WindowSize LargestSharp(WindowSize monitor) {
 
 std::string SizeOption::Label() const {
   const WindowSize size = mode.size;
-  const int sharp = SharpFactor(size);
+  const int sharp = scaled ? 0 : SharpFactor(size);
   const std::string factor = std::to_string(sharp);
   std::string label = SayNarrow(Txt::SizeRow, {{"width", std::to_string(size.width)},
                                                {"height", std::to_string(size.height)}});
@@ -74,11 +74,12 @@ std::string SizeOption::Label() const {
 SizeOptions OfferSizes(Screen screen, SizeMode current) {
   SizeOptions offer;
   // Full screen: the picture as large as the monitor takes it, and the
-  // largest sharp one where that is another size.
+  // largest sharp one where that is another size. Scaled, none is sharp.
   const WindowSize largest = window_settings::LargestFourByThree(screen.monitor);
   const WindowSize sharp = LargestSharp(screen.monitor);
   if (Some(largest)) offer.options.push_back({{largest, true}});
-  if (Some(sharp) && !(sharp == largest)) offer.options.push_back({{sharp, true}});
+  if (!screen.scaled && Some(sharp) && !(sharp == largest))
+    offer.options.push_back({{sharp, true}});
   const size_t windows = offer.options.size();
 
   // The game's own size always, then every step that fits.
@@ -97,8 +98,10 @@ SizeOptions OfferSizes(Screen screen, SizeMode current) {
       while (at != offer.options.end() && Before(at->mode.size, current.size)) ++at;
     offer.options.insert(at, own);
   }
-  for (size_t i = 0; i < offer.options.size(); ++i)
+  for (size_t i = 0; i < offer.options.size(); ++i) {
+    offer.options[i].scaled = screen.scaled;
     if (offer.options[i].mode == current) offer.selected = static_cast<int>(i);
+  }
   return offer;
 }
 

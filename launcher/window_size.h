@@ -12,11 +12,15 @@
 // The kit's one size: what the launcher offers is what the library makes.
 using WindowSize = window_settings::Size;
 
-// The monitor the game will open on, in the game's pixels (the game is not
-// DPI-aware: its pixels are the monitor's at 96 dpi): the whole of it, which
-// full screen covers, and its work area, where a window goes.
+// The monitor the game will open on, in the game's pixels: the whole of it,
+// which full screen covers, and its work area, where a window goes. The
+// library makes the game DPI-aware, and its pixels are the monitor's; with
+// "dpiaware=0" they are the monitor's at 96 dpi, and above 100 % scaling
+// Windows stretches them.
 struct Screen {
   WindowSize monitor, work;
+  // Divided by a display scaling above 100 %: no size is sharp.
+  bool scaled = false;
 };
 
 // Besides a first start (qv4.ini sets no size), Shift held and "asksize"
@@ -46,12 +50,13 @@ struct SizeOption {
   SizeMode mode;
   bool largest = false;  // the largest window of the steps that fits the screen
   bool set_now = false;  // what is set now, which is none of the others
+  bool scaled = false;   // Screen::scaled: marked sharp never
   std::string Label() const;
 };
 
 struct SizeOptions {
   // Full screen first (the largest 4:3, then the sharp one where it
-  // differs), then the windows by width, then height.
+  // differs and the screen is not scaled), then the windows by width, then height.
   std::vector<SizeOption> options;
   int selected = 0;  // what is set now
 };

@@ -61,6 +61,7 @@ void ApplyPatches(const PatchEnvironment& environment) {
   ConfiguredHeight = wanted.Height();
   WindowMode = placement::ModeOf(wanted);
   if (!AllSitesPatchable(environment) || !AllSitesWritable(environment.memory)) return;
+  if (wanted.DpiAware()) environment.become_dpi_aware(environment.memory.context);
 
   // Set before site 6 makes the game's window reach ScaledWindowProc.
   HostWindowProc = reinterpret_cast<WindowProcedure>(uintptr_t{game_build::kHostWindowProc});

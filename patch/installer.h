@@ -56,6 +56,9 @@ struct PatchEnvironment {
   // Keeps the library loaded until the process ends: once patched, the game
   // calls into it for as long as it runs.
   void (*pin)(void* context);
+  // Asks the system for per-monitor DPI awareness of the process, so that
+  // the game's pixels are the monitor's; a refusal leaves it as it is.
+  void (*become_dpi_aware)(void* context);
 };
 
 using game_build::kPatchTable;
@@ -69,6 +72,8 @@ void* PatchBytes(const PatchMemory& memory, void* destination, const void* sourc
 // and both routine addresses fit the 4-byte sites: in any other program,
 // another build of the game, or where a security tool refuses to make the
 // game's code writable, the host runs as it would without the library.
+// Where it writes, it first makes the process DPI-aware unless qv4.ini says
+// "dpiaware=0": at load, before the game has run, so before its window.
 void ApplyPatches(const PatchEnvironment& environment);
 
 // The load-time entry's work; true for every reason.

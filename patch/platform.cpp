@@ -2,6 +2,7 @@
 // and the check that the sites lie in the game's own image.
 #include "installer.h"
 #include "routines.h"
+#include "win32_helpers.h"
 #include "window_settings.h"
 
 namespace {
@@ -58,12 +59,45 @@ bool Read32(void*, uintptr_t address, uint32_t* value) {
   return true;
 }
 
+// Per-monitor aware with the best call the system has. The entry runs under
+// the loader lock, where loading a library (shcore, for
+// SetProcessDpiAwareness) can deadlock: so user32's calls, the user32 the
+// library imports anyway, and shcore's only where it is loaded already.
+// Windows 10 1703 on has the contexts; before it SetProcessDPIAware makes
+// the game system-aware, which on one monitor is the same. A refusal means
+// the awareness is set already (a manifest, a compatibility setting, Wine):
+// it stays, and no weaker call follows.
+void BecomeDpiAware(void*) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (auto set = win32::RoutineOf<SetContext>(user32, "SetProcessDpiAwarenessContext")) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then without V2 (1703's
+    // first builds refuse V2 as an invalid parameter).
+    for (intptr_t context : {-4, -3}) {
+      if (set(reinterpret_cast<HANDLE>(context))) return;
+      if (GetLastError() == ERROR_ACCESS_DENIED) return;
+    }
+  }
+  using SetAwareness = HRESULT(WINAPI*)(int);
+  constexpr int kPerMonitorDpiAware = 2;  // PROCESS_PER_MONITOR_DPI_AWARE
+  if (auto set = win32::RoutineOf<SetAwareness>(GetModuleHandleW(L"shcore.dll"),
+                                                "SetProcessDpiAwareness")) {
+    const HRESULT result = set(kPerMonitorDpiAware);
+    if (result == S_OK || result == E_ACCESSDENIED) return;
+  }
+  using SetAware = BOOL(WINAPI*)();
+  if (auto set = win32::RoutineOf<SetAware>(user32, "SetProcessDPIAware")) set();
+}
+
 constexpr PatchMemory kProcessMemory = {nullptr, Protect, Copy, Flush, InMainImage, Read32};
 
 }  // namespace
 
 PatchEnvironment ProcessEnvironment() {
-  return {kProcessMemory, window_settings::kFile.c_str(),
+  return {kProcessMemory,
+          window_settings::kFile.c_str(),
           reinterpret_cast<uintptr_t>(&ScaledScreenToClient),
-          reinterpret_cast<uintptr_t>(&ScaledWindowProc), Pin};
+          reinterpret_cast<uintptr_t>(&ScaledWindowProc),
+          Pin,
+          BecomeDpiAware};
 }

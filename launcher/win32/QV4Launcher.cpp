@@ -49,8 +49,9 @@ bool ChooseSize(const GameToStart& start, const window_settings::Settings& now, 
   Win32Backend backend(kLauncherAppWindowClassName);
   TApplication application;
   TSizeForm* form = nullptr;
-  SizeFormInputs inputs{ScreenForTheGame(), now, start.settings,
+  SizeFormInputs inputs{ScreenForTheGame(now.DpiAware()), now, start.settings,
                         file_io::ShownPath(start.settings)};
+  seen->screen = inputs.screen;
   // The key editor beside the game, where Proton, Lutris or Heroic players
   // have no other way to start it in the game's prefix.
   const std::wstring editor = EditorIn(start.folder);

@@ -25,16 +25,18 @@ UINT DpiOf(HMONITOR monitor) {
 
 }  // namespace
 
-Screen ScreenForTheGame() {
+// The launcher's manifest makes it per-monitor aware (a plain "true" on
+// systems before 8.1), so GetMonitorInfo answers in the monitor's pixels.
+Screen ScreenForTheGame(bool dpi_aware) {
   POINT at = {};
   GetCursorPos(&at);
   HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO info = {};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
-  const int dpi = static_cast<int>(DpiOf(monitor));
+  const int dpi = dpi_aware ? 96 : static_cast<int>(DpiOf(monitor));
   auto in_game_pixels = [dpi](const RECT& r) {
     return WindowSize{MulDiv(r.right - r.left, 96, dpi), MulDiv(r.bottom - r.top, 96, dpi)};
   };
-  return {in_game_pixels(info.rcMonitor), in_game_pixels(info.rcWork)};
+  return {in_game_pixels(info.rcMonitor), in_game_pixels(info.rcWork), dpi > 96};
 }

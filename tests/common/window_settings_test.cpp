@@ -88,21 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 // The mode keys come with the size, by the same rule; the mouse lock follows
-// full screen unless its key is there.
+// full screen unless its key is there; DPI awareness is on unless its key
+// is 0.
 TEST(WindowSettingsModes, ReadWithTheSize) {
   TempDir dir;
   const std::string path = dir.File("qv4.ini");
   const struct {
     const char* text;
-    bool fullscreen, centre, lockmouse, asksize;
+    bool fullscreen, centre, lockmouse, asksize, dpiaware;
   } cases[] = {
-      {"[settings]\nwidth=800\n", false, false, false, false},
-      {"[settings]\nfullscreen=1\n", true, false, true, false},
-      {"[settings]\nfullscreen=1\nlockmouse=0\n", true, false, false, false},
-      {"[settings]\nlockmouse=1\ncentre=2\nasksize=-1\n", false, true, true, true},
-      {"[Settings]\nFULLSCREEN = yes\nCentre=0\nlockmouse=\nAskSize=0x1\n", false, false, false,
+      {"[settings]\nwidth=800\n", false, false, false, false, true},
+      {"[settings]\nfullscreen=1\ndpiaware=0\n", true, false, true, false, false},
+      {"[settings]\nfullscreen=1\nlockmouse=0\ndpiaware=1\n", true, false, false, false, true},
+      {"[settings]\nlockmouse=1\ncentre=2\nasksize=-1\ndpiaware=-0\n", false, true, true, true,
+       false},
+      {"[Settings]\nFULLSCREEN = yes\nCentre=0\nlockmouse=\nAskSize=0x1\nDpiAware=no\n", false,
+       false, false, true, true},
+      {"[Controls]\nfullscreen=1\ndpiaware=0\n[settings]\ncentre=1\n", false, true, false, false,
        true},
-      {"[Controls]\nfullscreen=1\n[settings]\ncentre=1\n", false, true, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -112,6 +115,7 @@ TEST(WindowSettingsModes, ReadWithTheSize) {
     EXPECT_EQ(size.Centre(), c.centre);
     EXPECT_EQ(size.LockMouse(), c.lockmouse);
     EXPECT_EQ(size.AskSize(), c.asksize);
+    EXPECT_EQ(size.DpiAware(), c.dpiaware);
   }
 }
 

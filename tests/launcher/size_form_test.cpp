@@ -85,6 +85,19 @@ TEST_F(SizeFormTest, FirstStartOffersTheScreensSizesWithTheDefaultChosenAndTheLi
   EXPECT_FALSE(form->Started());
 }
 
+// Sizes scaled for a game left unaware: the window says so above them, and
+// marks none sharp.
+TEST_F(SizeFormTest, ScaledSizesAreSaidToBeScaled) {
+  WriteIni("[settings]\r\ndpiaware=0\r\n");
+  for (bool scaled : {true, false}) {
+    SCOPED_TRACE(scaled ? "scaled" : "the monitor's pixels");
+    Start({{1280, 720}, {1280, 693}, scaled});
+    EXPECT_EQ(form->SizeLabel->Caption(),
+              scaled ? "Size of the game's window (scaled):" : "Size of the game's window:");
+    EXPECT_EQ(Rows().at(scaled ? 1 : 2), scaled ? "640 x 480" : "640 x 480  (sharp, 1x)");
+  }
+}
+
 TEST_F(SizeFormTest, KeysMoveTheChoiceAndEnterStartsWithIt) {
   WriteIni(kPlayerFile);
   Start({{3840, 2160}, {3840, 2160}});

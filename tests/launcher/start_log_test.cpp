@@ -147,7 +147,9 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
   settings.fullscreen = {true, 1};
   settings.centre = {true, 0};
   settings.lockmouse = {true, 2};
+  settings.dpiaware = {true, 0};
   facts.settings = settings;
+  facts.screen = Screen{{1280, 720}, {1280, 693}, true};
   facts.sites = {960, 1280, 1280, 960, 0x10001000, 0x10002000};
   struct Case {
     const char* what;
@@ -163,7 +165,8 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
        {"== 2026-12-17 21:40:05 QV4 kit 1.1.0.0\r\n", "system: Windows 10.0.19045, Wine 8.0\r\n",
         "started: by its own name\r\n", "arguments: -w \"two words\"\r\n",
         "game: C:\\Spiele\\QV4\\qv4.exe\r\n", "game check: the build\r\n", "size: 1280 x 960\r\n",
-        "mode: fullscreen 1, centre 0, lockmouse 2, asksize unset\r\n",
+        "mode: fullscreen 1, centre 0, lockmouse 2, asksize unset, dpiaware 0\r\n",
+        "screen: 1280 x 720, scaled: the game left unaware\r\n",
         "sites: 0x3C0 0x500 0x500 0x3C0 0x10001000 0x10002000\r\n",
         "outcome: the game ran 12.3 s, exit code 3221225477 (0xC0000005)\r\n\r\n"}},
       {"cancelled",
@@ -187,6 +190,13 @@ TEST(StartLog, AStartsRecordSaysHowItEndedWithTheDetailTheBoxLeavesOut) {
       EXPECT_NE(record.find(part), std::string::npos) << c.what << ": " << part << " in " << record;
     EXPECT_EQ(record.find("\r\n\r\n"), record.size() - 4) << c.what;
   }
+  // The sizes in the monitor's own pixels; none where no size window was shown.
+  facts.screen = Screen{{1920, 1080}, {1920, 1040}};
+  EXPECT_NE(
+      StartRecord(facts, std::nullopt, false).find("screen: 1920 x 1080, the monitor's pixels\r\n"),
+      std::string::npos);
+  facts.screen.reset();
+  EXPECT_EQ(StartRecord(facts, std::nullopt, false).find("screen:"), std::string::npos);
   // A game refused by its check has that check as its detail: said once.
   facts.game_check = "another build (window procedure 0x401000, not 0x454340)";
   const std::string record =

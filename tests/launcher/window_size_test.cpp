@@ -21,7 +21,8 @@ std::vector<std::string> Labels(const SizeOptions& offer) {
 
 // Full screen first, at the monitor's largest 4:3 size and, where that is
 // another, its largest sharp one; then the windows that fit the work area.
-// Whole multiples of the game's size are marked sharp.
+// Whole multiples of the game's size are marked sharp, unless the screen
+// is scaled.
 TEST(WindowSizes, OfferFullScreenThenTheStepsThatFitTheScreenMarkingSharpAndLargest) {
   struct Case {
     const char* screen;
@@ -115,6 +116,26 @@ TEST(WindowSizes, OfferFullScreenThenTheStepsThatFitTheScreenMarkingSharpAndLarg
        {{1024, 768}},
        {"Full screen, 532 x 399", "640 x 480  (sharp, 1x)", "1024 x 768  (set now)"},
        2},
+      // The game left unaware (dpiaware=0) on 1920 x 1080 at 150 %: the
+      // monitor at 96 dpi, and nothing sharp, as Windows stretches it all.
+      // Beside it the same sizes as the monitor's own pixels.
+      {"1920 x 1080 at 150 %, scaled",
+       {{1280, 720}, {1280, 693}, true},
+       {{640, 480}},
+       {"Full screen, 960 x 720", "640 x 480", "800 x 600  (largest that fits)"},
+       1},
+      {"1280 x 720, not scaled",
+       {{1280, 720}, {1280, 693}},
+       {{640, 480}},
+       {"Full screen, 960 x 720", "Full screen, sharp: 640 x 480, 1x", "640 x 480  (sharp, 1x)",
+        "800 x 600  (largest that fits)"},
+       2},
+      {"scaled, a sharp size set now and a full screen of its own",
+       {{1280, 720}, {1280, 693}, true},
+       {{1280, 960}, true},
+       {"Full screen, 960 x 720", "Full screen, 1280 x 960  (set now)", "640 x 480",
+        "800 x 600  (largest that fits)"},
+       1},
       // A monitor the system did not describe offers no full screen.
       {"no monitor known",
        {{0, 0}, {0, 0}},

@@ -73,7 +73,8 @@ class FakeMemory {
     }
   };
   std::vector<Range> flushes;
-  std::vector<size_t> pins;  // calls made before each pin
+  std::vector<size_t> pins;       // calls made before each pin
+  std::vector<size_t> awareness;  // calls made before each request for DPI awareness
 
   // What the game keeps at site 6: this build's window procedure.
   uint32_t window_proc_value = game_sites::kHostWindowProc;
@@ -85,6 +86,9 @@ class FakeMemory {
 
   PatchMemory Memory() { return {this, &Protect, &Copy, &Flush, &InMainImage, &Read32}; }
   static void Pin(void* context) { Self(context).pins.push_back(Self(context).calls.size()); }
+  static void BecomeDpiAware(void* context) {
+    Self(context).awareness.push_back(Self(context).calls.size());
+  }
 
  private:
   static FakeMemory& Self(void* context) { return *static_cast<FakeMemory*>(context); }
@@ -157,8 +161,8 @@ class Installer : public testing::Test {
   }
 
   PatchEnvironment Environment() {
-    return {memory.Memory(), settings_.c_str(), kScaledScreenToClient, kScaledWindowProc,
-            &FakeMemory::Pin};
+    return {memory.Memory(),   settings_.c_str(), kScaledScreenToClient,
+            kScaledWindowProc, &FakeMemory::Pin,  &FakeMemory::BecomeDpiAware};
   }
 
   FakeMemory memory;
@@ -198,6 +202,32 @@ TEST_F(Installer, WritesEverySiteFromTheSettings) {
     EXPECT_EQ(memory.Word(game_sites::kWidthSite2), static_cast<uint32_t>(c.width));
     EXPECT_EQ(memory.Word(game_sites::kHeightSite2), static_cast<uint32_t>(c.height));
     EXPECT_EQ(memory.Word(game_sites::kScreenToClientSite), kScaledScreenToClient);
+    EXPECT_EQ(memory.Word(game_sites::kWindowProcSite), kScaledWindowProc);
+  }
+}
+
+// Asked for once, after the check that this is the game and before the
+// first byte written, unless the file says dpiaware=0; the sites are
+// written either way.
+TEST_F(Installer, MakesTheGameDpiAwareUnlessTheSettingsSayNot) {
+  constexpr size_t kProbe = 6 * 2;
+  const struct {
+    const char* settings;
+    bool aware;
+  } cases[] = {
+      {"[settings]\nwidth=800\n", true},
+      {"[settings]\ndpiaware=1\n", true},
+      {"[settings]\ndpiaware=2\n", true},
+      {"[settings]\ndpiaware=0\n", false},
+      {"[settings]\ndpiaware=0\nfullscreen=1\n", false},
+      {"[other]\ndpiaware=0\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteSettings(c.settings);
+    memory = FakeMemory();
+    ApplyPatches(Environment());
+    EXPECT_EQ(memory.awareness, c.aware ? std::vector<size_t>{kProbe} : std::vector<size_t>{});
     EXPECT_EQ(memory.Word(game_sites::kWindowProcSite), kScaledWindowProc);
   }
 }
@@ -282,6 +312,7 @@ TEST_F(Installer, WritesNothingWhenASiteCannotBeMadeWritable) {
           << std::hex << touched;
     EXPECT_TRUE(memory.flushes.empty());
     EXPECT_TRUE(memory.pins.empty());
+    EXPECT_TRUE(memory.awareness.empty());
     EXPECT_EQ(HostWindowProc, nullptr);
   }
 }
@@ -308,6 +339,7 @@ TEST_F(Installer, WritesNothingUnlessEverySiteLiesInTheGameImage) {
     ApplyPatches(Environment());
     EXPECT_TRUE(memory.calls.empty());
     EXPECT_TRUE(memory.pins.empty());
+    EXPECT_TRUE(memory.awareness.empty());
     EXPECT_EQ(HostWindowProc, nullptr);
   }
 }
@@ -319,6 +351,7 @@ void ExpectOnlySite6Read(const FakeMemory& memory) {
   EXPECT_TRUE(memory.calls.empty());
   EXPECT_TRUE(memory.flushes.empty());
   EXPECT_TRUE(memory.pins.empty());
+  EXPECT_TRUE(memory.awareness.empty());
   EXPECT_EQ(HostWindowProc, nullptr);
 }
 
@@ -357,6 +390,7 @@ TEST_F(Installer, WritesNothingWhenARoutineAddressDoesNotFitItsSite) {
   environment.scaled_window_proc = static_cast<uintptr_t>(0x100000000ull + 0x1000);
   ApplyPatches(environment);
   EXPECT_TRUE(memory.calls.empty());
+  EXPECT_TRUE(memory.awareness.empty());
 }
 #endif
 
@@ -364,6 +398,7 @@ TEST_F(Installer, OnlyProcessAttachPatchesAndEveryReasonSucceeds) {
   for (uint32_t reason : {0u, 2u, 3u, 4u, 99u, 0xFFFFFFFFu}) {
     EXPECT_TRUE(HandleLoaderNotification(reason, Environment())) << reason;
     EXPECT_TRUE(memory.calls.empty()) << reason;
+    EXPECT_TRUE(memory.awareness.empty()) << reason;
   }
   EXPECT_EQ(ConfiguredWidth, 640);
   EXPECT_EQ(HostWindowProc, nullptr);

@@ -3,9 +3,10 @@
 // its sharp one, the windows that fit, sharp ones marked), what Start
 // writes into qv4.ini, and what the window shows when it opens again (the
 // row selected, the boxes checked). Run once per virtual screen by
-// launch_size_screens_test.py, which makes the screen (Xvfb) and names it in
-// QV4_TEST_SCREEN; the monitor's size reaches the launcher only through
-// Wine, as a player's does.
+// launch_size_screens_test.py, which makes the screen (Xvfb) and its DPI and
+// names them in QV4_TEST_SCREEN and QV4_TEST_DPI; the monitor's size
+// reaches the launcher only through Wine, as a player's does. At every DPI
+// the rows are the monitor's pixels, unless qv4.ini says dpiaware=0.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -32,6 +33,7 @@ struct Seen {
   int rows = 0, selected = -1;
   bool lockmouse = false, asksize = false;
   std::vector<std::string> texts;
+  std::string label;  // above the list
 };
 
 HWND ListOf(HWND window) { return FindWindowExW(window, nullptr, L"SysListView32", nullptr); }
@@ -93,6 +95,13 @@ class SizeScreens : public testing::Test {
     const std::string seen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                              std::to_string(GetSystemMetrics(SM_CYSCREEN));
     ASSERT_EQ(seen, screen_) << "the screen is not the one the script made";
+    const char* dpi = std::getenv("QV4_TEST_DPI");
+    ASSERT_NE(dpi, nullptr) << "run by launch_size_screens_test.py, which sets the DPI";
+    dpi_ = std::atoi(dpi);
+    HDC desktop = GetDC(nullptr);
+    const int logpixels = GetDeviceCaps(desktop, LOGPIXELSX);
+    ReleaseDC(nullptr, desktop);
+    ASSERT_EQ(logpixels, dpi_) << "set-up: the prefix's LogPixels did not reach Wine's session";
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     ASSERT_EQ(std::to_string(work.right - work.left) + "x" + std::to_string(work.bottom - work.top),
@@ -127,6 +136,7 @@ class SizeScreens : public testing::Test {
                                      0) == BST_CHECKED;
       seen->asksize =
           SendMessageW(BoxOf(window, L"Ask on every start"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      seen->label = ToUtf8(WindowText(FindWindowExW(window, nullptr, L"Static", nullptr)));
       if (GameStartsPatched()) seen->texts = RowTexts(list, seen->rows);
       // Through qemu the launcher cannot patch a game, and its try to
       // load the library into one ends only at its time limit: with the
@@ -149,6 +159,7 @@ class SizeScreens : public testing::Test {
   }
 
   std::string screen_;
+  int dpi_ = 0;
   TempDir dir_;
   const fs::path root_ = dir_.Path();
   fs::path folder_;
@@ -254,6 +265,7 @@ TEST_F(SizeScreens, TheRowsOfThisScreenWhatStartWritesAndWhatTheWindowShowsAgain
     const LauncherRun run = Run(&seen, Choose(choice.keys, choice.boxes), choice.environment);
     ASSERT_TRUE(seen.shown);
     if (i == 0) {
+      EXPECT_EQ(seen.label, "Size of the game's window:");
       EXPECT_EQ(seen.rows, static_cast<int>(c.rows.size()));
       if (GameStartsPatched()) {
         EXPECT_EQ(seen.texts, c.rows);
@@ -284,6 +296,35 @@ TEST_F(SizeScreens, TheRowsOfThisScreenWhatStartWritesAndWhatTheWindowShowsAgain
     ASSERT_GE(seen.selected, 0);
     EXPECT_EQ(seen.texts[static_cast<size_t>(seen.selected)],
               c.rows[static_cast<size_t>(c.selected_at_last)]);
+  }
+  EXPECT_EQ(Settings(), before);
+}
+
+// "dpiaware=0" leaves the game unaware. At 96 dpi its pixels are still the
+// monitor's and the rows this screen's; above, Windows scales the game, and
+// the window offers the monitor at 96 dpi, marks nothing sharp and says so.
+TEST_F(SizeScreens, WithDpiAwareOffTheRowsAreScaledWhereTheScreenIs) {
+  const std::map<std::string, std::vector<std::string>> scaled_rows = {
+      {"1920x1080",
+       {"Full screen, 960 x 720", "640 x 480", "800 x 600  (largest that fits)",
+        "1024 x 768  (set now)"}},
+  };
+  const bool scaled = dpi_ != 96;
+  const auto found = scaled ? scaled_rows.find(screen_) : scaled_rows.end();
+  ASSERT_TRUE(!scaled || found != scaled_rows.end()) << "no scaled case for " << screen_;
+  const std::vector<std::string>& rows = scaled ? found->second : Cases().at(screen_).rows;
+  WriteSettings(std::string(kKeys) + "\r\n[settings]\r\ndpiaware=0\r\n");
+  const std::string before = Settings();
+
+  Seen seen;
+  const LauncherRun run = Run(&seen, Close);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(run.exit_code, 111u);
+  EXPECT_EQ(seen.label,
+            scaled ? "Size of the game's window (scaled):" : "Size of the game's window:");
+  EXPECT_EQ(seen.rows, static_cast<int>(rows.size()));
+  if (GameStartsPatched()) {
+    EXPECT_EQ(seen.texts, rows);
   }
   EXPECT_EQ(Settings(), before);
 }

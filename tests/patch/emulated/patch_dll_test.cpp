@@ -269,6 +269,103 @@ TEST_F(PatchDll, ThreadAndProcessDetachChangeNothing) {
   EXPECT_EQ(p->opened_files.size(), opened);
 }
 
+// Per-monitor awareness is asked for in the load itself: the launcher loads
+// the library into the game before its first instruction, so before its
+// first window. The best call the system has; a refusal (the awareness set
+// already) leaves the process as it is, and no weaker call follows. The
+// sites are written whatever the answer.
+TEST_F(PatchDll, TheLoadMakesTheGameDpiAwareWithTheBestCallThereIs) {
+  const std::set<std::string> kWin10 = {"SetProcessDpiAwarenessContext", "SetProcessDPIAware"};
+  const std::set<std::string> kWin81 = {"SetProcessDPIAware", "SetProcessDpiAwareness"};
+  struct Case {
+    const char* what;
+    std::set<std::string> routines;
+    bool shcore, refused, v2_invalid;
+    std::vector<std::string> calls;
+    std::string awareness;
+  };
+  const Case cases[] = {
+      {"Windows 10 1703 on",
+       kWin10,
+       false,
+       false,
+       false,
+       {"SetProcessDpiAwarenessContext(-4)"},
+       "per monitor v2"},
+      {"V2 unknown",
+       kWin10,
+       false,
+       false,
+       true,
+       {"SetProcessDpiAwarenessContext(-4)", "SetProcessDpiAwarenessContext(-3)"},
+       "per monitor"},
+      {"Wine, a manifest, a compatibility setting",
+       kWin10,
+       false,
+       true,
+       false,
+       {"SetProcessDpiAwarenessContext(-4)"},
+       "unaware"},
+      {"8.1, shcore loaded",
+       kWin81,
+       true,
+       false,
+       false,
+       {"SetProcessDpiAwareness(2)"},
+       "per monitor"},
+      {"8.1, shcore loaded, refused",
+       kWin81,
+       true,
+       true,
+       false,
+       {"SetProcessDpiAwareness(2)"},
+       "unaware"},
+      {"8.1 without shcore loaded, Vista, 7",
+       kWin81,
+       false,
+       false,
+       false,
+       {"SetProcessDPIAware()"},
+       "system"},
+      {"XP", {}, false, false, false, {}, "unaware"},
+  };
+  WriteSettings(PlayersFile("[settings]\r\nwidth=1280\r\nheight=960\r\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = Make(Host::Game);
+    p->dpi_routines = c.routines;
+    p->shcore_loaded = c.shcore;
+    p->dpi_refused = c.refused;
+    p->v2_invalid = c.v2_invalid;
+    ASSERT_TRUE(p->Notify(kProcessAttach)) << p->error;
+    EXPECT_EQ(p->dpi_calls, c.calls);
+    EXPECT_EQ(p->awareness, c.awareness);
+    EXPECT_EQ(p->machine.Read32(emu::kWindowProcSite), Relocated(*p, symbols_.scaled_window_proc));
+    EXPECT_EQ(p->machine.Read32(emu::kWidthSite), 1280u);
+  }
+}
+
+// "dpiaware=0" leaves the game unaware, and in another program or build
+// nothing is asked.
+TEST_F(PatchDll, NoAwarenessWhereTheSettingsSayNotOrTheGameIsNotThere) {
+  const struct {
+    const char* what;
+    Host host;
+    const char* settings;
+  } cases[] = {
+      {"dpiaware=0", Host::Game, "[settings]\r\ndpiaware=0\r\n"},
+      {"another build", Host::OtherBuild, "[settings]\r\n"},
+      {"another program", Host::Unmapped, "[settings]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(c.settings);
+    auto p = Attached(c.host);
+    EXPECT_TRUE(p->dpi_calls.empty());
+    EXPECT_EQ(p->awareness, "unaware");
+  }
+}
+
 // A routine the process does not model stops the run and is named, so a
 // new import is noticed the day it appears.
 TEST_F(PatchDll, AnImportWithoutAModelFailsNamingIt) {

@@ -14,6 +14,9 @@ constexpr uint32_t kInvalidHandle = 0xFFFFFFFF;
 constexpr uint32_t kGenericWrite = 0x40000000, kOpenExisting = 3;
 constexpr uint32_t kMemMapped = 0x40000;
 constexpr uint32_t kHeap = 0x00800000, kHeapSize = 0x100000;
+// The system's modules the library may look routines up in.
+constexpr uint32_t kUser32 = 0x77D40000, kShcore = 0x7E650000;
+constexpr uint32_t kErrorAccessDenied = 5, kEAccessDenied = 0x80070005, kEInvalidArg = 0x80070057;
 // A program of another shape keeps its image here.
 constexpr uint32_t kOtherProgram = 0x01000000, kOtherProgramSize = 0x10000;
 
@@ -31,6 +34,10 @@ const std::map<std::string, uint16_t> kStdcallBytes = {
     {"GetModuleHandleW", 4},
     {"GetModuleHandleExW", 12},
     {"GetModuleHandleExA", 12},
+    {"GetProcAddress", 8},
+    {"SetProcessDpiAwarenessContext", 4},
+    {"SetProcessDpiAwareness", 4},
+    {"SetProcessDPIAware", 0},
     {"FlushInstructionCache", 12},
     {"GetCurrentProcess", 0},
     {"GetLastError", 0},
@@ -337,6 +344,8 @@ void Process::AddModels() {
     if (!name) return main_image_;
     std::string text = Lower(wide ? machine.ReadWideString(name) : machine.ReadString(name));
     if (text == "qv4_patch.dll" || text == "qv4_patch") return image.base;
+    if (text == "user32.dll" || text == "user32") return kUser32;
+    if ((text == "shcore.dll" || text == "shcore") && shcore_loaded) return kShcore;
     last_error_ = 126;  // ERROR_MOD_NOT_FOUND
     return 0;
   };
@@ -365,6 +374,16 @@ void Process::AddModels() {
   };
   kernel("GetModuleHandleExW", [module_handle_ex](A a) { return module_handle_ex(a, true); });
   kernel("GetModuleHandleExA", [module_handle_ex](A a) { return module_handle_ex(a, false); });
+  // Only the awareness calls, where this system has them.
+  kernel("GetProcAddress", [this, &m](A a) -> uint32_t {
+    const std::string name = a(1) >= 0x10000 ? m.ReadString(a(1)) : "";
+    const bool user32 = a(0) == kUser32 && name != "SetProcessDpiAwareness";
+    const bool shcore = a(0) == kShcore && shcore_loaded && name == "SetProcessDpiAwareness";
+    if ((user32 || shcore) && dpi_routines.count(name))
+      return Resolve(user32 ? "user32.dll" : "shcore.dll", name);
+    last_error_ = 127;  // ERROR_PROC_NOT_FOUND
+    return 0;
+  });
 
   // ---- errors, locks, threads: single-threaded here ----
   kernel("GetLastError", [this](A) { return last_error_; });
@@ -519,6 +538,34 @@ void Process::AddModels() {
     point[1] -= client_top;
     m.Write(a(1), point, sizeof point);
     return screen_to_client_result;
+  };
+
+  // ---- DPI awareness: set once, then refused ----
+  k["user32.dll!SetProcessDpiAwarenessContext"] = [this](A a) -> uint32_t {
+    const int32_t context = static_cast<int32_t>(a(0));
+    dpi_calls.push_back("SetProcessDpiAwarenessContext(" + std::to_string(context) + ")");
+    if (dpi_refused || awareness != "unaware") {
+      last_error_ = kErrorAccessDenied;
+      return 0;
+    }
+    if ((context == -4 && v2_invalid) || (context != -4 && context != -3)) {
+      last_error_ = kErrorInvalidParameter;
+      return 0;
+    }
+    awareness = context == -4 ? "per monitor v2" : "per monitor";
+    return 1;
+  };
+  k["shcore.dll!SetProcessDpiAwareness"] = [this](A a) -> uint32_t {
+    dpi_calls.push_back("SetProcessDpiAwareness(" + std::to_string(a(0)) + ")");
+    if (dpi_refused || awareness != "unaware") return kEAccessDenied;
+    if (a(0) != 2) return kEInvalidArg;
+    awareness = "per monitor";
+    return 0;
+  };
+  k["user32.dll!SetProcessDPIAware"] = [this](A) -> uint32_t {
+    dpi_calls.push_back("SetProcessDPIAware()");
+    if (!dpi_refused && awareness == "unaware") awareness = "system";
+    return 1;
   };
 
   // ---- the C runtime's few ----

@@ -89,6 +89,18 @@ class Process {
   int mapped_views() const { return static_cast<int>(views_.size()); }
   uint32_t main_image() const { return main_image_; }
 
+  // DPI awareness. The calls of it this system has (user32's, and shcore's
+  // where shcore is loaded already), whether it refuses every change (the
+  // awareness set already: a manifest, a compatibility setting, Wine), and
+  // whether it takes the per-monitor V2 context for an invalid parameter.
+  std::set<std::string> dpi_routines = {"SetProcessDpiAwarenessContext", "SetProcessDPIAware"};
+  bool shcore_loaded = false;
+  bool dpi_refused = false;
+  bool v2_invalid = false;
+  // The process's awareness as the calls left it, and each call as made.
+  std::string awareness = "unaware";
+  std::vector<std::string> dpi_calls;
+
   // Bytes of the game's memory at the sites, for before/after comparisons.
   std::vector<uint8_t> SiteBytes() const;
   std::map<uint32_t, uint32_t> Protections() const;
